@@ -1,0 +1,47 @@
+# The two programs, the GUI library and the GUI tests.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
+include(${wxWidgets_USE_FILE})
+
+# Bitmaps are drawn by a generator at build time and compiled into the program,
+# so it finds them wherever it is started from.
+include(${CMAKE_CURRENT_LIST_DIR}/resources.cmake OPTIONAL RESULT_VARIABLE BRELVO_HAVE_RESOURCES)
+
+file(GLOB BRELVO_GUI_SOURCES CONFIGURE_DEPENDS
+  app/*.cpp widgets/*.cpp pages/*.cpp pages/settings/*.cpp pages/profiles/*.cpp
+  schedule/editor/*.cpp platform/gui/*.cpp)
+list(REMOVE_ITEM BRELVO_GUI_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
+add_library(brelvo_gui STATIC ${BRELVO_GUI_SOURCES} ${BRELVO_RESOURCE_SOURCES})
+target_link_libraries(brelvo_gui PUBLIC brelvo_core ${wxWidgets_LIBRARIES})
+target_include_directories(brelvo_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_precompile_headers(brelvo_gui PRIVATE <wx/wx.h>)
+if(BRELVO_RESOURCE_DEPENDS)
+  add_dependencies(brelvo_gui ${BRELVO_RESOURCE_DEPENDS})
+endif()
+
+add_executable(BrelvoWidget app/main.cpp)
+target_link_libraries(BrelvoWidget PRIVATE brelvo_gui)
+
+file(GLOB SETUP_SOURCES CONFIGURE_DEPENDS setup/*.cpp)
+if(SETUP_SOURCES)
+  add_executable(Setup ${SETUP_SOURCES})
+  target_link_libraries(Setup PRIVATE ${wxWidgets_LIBRARIES})
+endif()
+
+# GUI tests: real windows, run under Xvfb one at a time (the UI simulator moves
+# the one pointer of the display).
+file(GLOB GUI_TEST_SOURCES CONFIGURE_DEPENDS tests/gui/*.cpp)
+add_executable(gui_tests ${GUI_TEST_SOURCES})
+target_link_libraries(gui_tests PRIVATE brelvo_gui GTest::gmock GTest::gtest)
+target_precompile_headers(gui_tests REUSE_FROM brelvo_gui)
+gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  PROPERTIES LABELS "gui" RUN_SERIAL TRUE TIMEOUT 300)
+
+if(BRELVO_BENCH)
+  file(GLOB GUI_BENCH_SOURCES CONFIGURE_DEPENDS bench/gui_*.cpp)
+  foreach(src ${GUI_BENCH_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(bench_${name} ${src})
+    target_link_libraries(bench_${name} PRIVATE brelvo_gui)
+  endforeach()
+endif()

@@ -1,0 +1,129 @@
+// Publish/subscribe between the recorder module and the bridge: a subject
+// sends reference-counted messages to its observers; each observer owns a
+// queue drained by one worker thread; a module is both.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <set>
+#include <thread>
+
+// Message identifiers: the whole protocol between the two modules.
+enum : std::int32_t {
+  MSG_STOP = 0,
+  MSG_DRIVE_CANDIDATE = 0x4000000,
+  MSG_DRIVE_RECHECK = 0x4000001,
+  MSG_DEVICE_CONNECT = 0x4000002,
+  MSG_DEVICE_REMOVED = 0x4000003,
+  MSG_READ_ALL = 0x4000004,
+  MSG_READ_NEXT_BLOCK = 0x4000014,
+  MSG_WRITE_TIME = 0x4000015,
+  MSG_WRITE_SETTINGS = 0x4000016,
+  MSG_WRITE_SCHEDULE = 0x4000017,
+  MSG_WRITE_SCHEDULE_BLOCK = 0x4000027,
+  MSG_CONNECTED = 0x4001000,
+  MSG_NO_MEDIUM = 0x4001001,
+  MSG_DATA_READ = 0x4001002,
+};
+
+class subject;
+class observer;
+class module;
+
+// One send. Created only by subject::notify; shared by every receiver and
+// freed, with its payload, by the last one to release it.
+struct ModuleMessage {
+  std::mutex lock;            // guards references
+  std::uint32_t references;   // receivers still holding the message
+  subject* sender;
+  std::int32_t id;
+  void* payload;              // malloc'ed by the sender, or null; freed with free()
+};
+
+// Payloads are plain heap blocks released with free(): a drive letter...
+void* make_letter_payload(char letter);
+// ...or a copy of any trivially copyable record (a DeviceRecord).
+void* make_payload_copy(const void* data, std::size_t size);
+
+using MessageHandler = void (*)(module* owner, ModuleMessage* message);
+
+class observer {
+ public:
+  observer();
+  virtual void enqueue(ModuleMessage* message);
+  // Removes the front message and drops this observer's reference to it.
+  // Only called when the queue is not empty.
+  virtual void dequeue();
+
+  // The worker thread's procedure.
+  static void worker_loop(module* owner);
+  // Starts the worker thread (done by the modules' owner after wiring).
+  bool start_thread();
+  bool thread_started() const { return thread_.joinable(); }
+  // Number of queued messages (for tests and diagnostics).
+  std::size_t queued() const;
+
+ protected:
+  // Not virtual: owners destroy modules through their concrete types.
+  ~observer();
+  // Waits for the worker thread to end. Past 10 s it logs that the thread is
+  // late and keeps waiting: the queue must not go while the thread can run.
+  void join_thread();
+
+  std::list<ModuleMessage*> queue_;
+  mutable std::mutex queue_lock_;
+  module* owner_ = nullptr;
+  MessageHandler handler_ = nullptr;
+  std::uint32_t thread_id_ = 0;
+
+ private:
+  std::thread thread_;
+  std::mutex done_lock_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+};
+
+class subject {
+ public:
+  subject();
+  virtual void attach(observer* o);
+  virtual void detach(observer* o);
+  // Sends one message to every attached observer; with none attached the
+  // payload is freed at once.
+  void notify(std::int32_t id, void* payload);
+
+ protected:
+  // Sends MSG_STOP to every observer still attached.
+  ~subject();
+
+ private:
+  std::set<observer*> observers_;
+  std::mutex lock_;
+};
+
+class module : public observer, public subject {
+ public:
+  module();
+  virtual void handle_message(ModuleMessage* message) = 0;
+
+ protected:
+  // A concrete module calls this first in its own destructor, so its worker
+  // thread has ended before the module's own members go: sends MSG_STOP to
+  // its own thread (and to every observer still attached) and waits for it.
+  void stop_worker();
+  ~module();
+
+ private:
+  bool stopped_ = false;
+};
+
+// The handler every module's observer part uses: calls handle_message.
+void dispatch_to_module(module* owner, ModuleMessage* message);
+
+// Destructor wait before the worker is reported late.
+constexpr int kWorkerJoinTimeoutMs = 10000;
+// Sleep of an idle worker between looks at its queue.
+constexpr int kWorkerIdleSleepMs = 100;

@@ -1,0 +1,110 @@
+// SCSI pass-through requests and the recorder's vendor mode pages, and the
+// DeviceRecord that carries the page images between the two modules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/drive_access.h"
+
+// Vendor mode pages.
+constexpr std::uint8_t kPageInfo = 0x27;      // 32 bytes, read only
+constexpr std::uint8_t kPageClock = 0x24;     // 12 bytes
+constexpr std::uint8_t kPageSettings = 0x25;  // 48 bytes
+constexpr std::uint8_t kPageSchedule = 0x28;  // 48 bytes per block, block in the subpage
+constexpr std::size_t kInfoPageLength = 32;
+constexpr std::size_t kClockPageLength = 12;
+constexpr std::size_t kSettingsPageLength = 48;
+constexpr std::size_t kSchedulePageLength = 48;
+
+// Payload of every request about one recorder and of MSG_DATA_READ.
+// Zero-filled when created (value-initialise: DeviceRecord r{};).
+struct DeviceRecord {
+  std::uint8_t drive_letter;            // upper-case ASCII letter
+  std::uint8_t information[32];         // image of page 0x27
+  std::int64_t time;                    // seconds since 1970 UTC; 0 in MSG_WRITE_TIME = now
+  std::int32_t utc_offset;              // seconds east of UTC
+  std::int32_t daylight_saving;         // the program writes 0
+  std::uint8_t settings[48];            // image of page 0x25
+  std::uint8_t schedule_packet[48];     // one page 0x28 block; byte 1 = block index
+};
+static_assert(sizeof(DeviceRecord) == 152, "DeviceRecord is a 152-byte payload");
+
+// The request area handed to the driver, then what the driver does not see.
+struct ScsiRequest {
+  std::uint8_t buffer[platform::kPassThroughBufferSize];
+  platform::VolumeHandle volume = platform::kInvalidVolume;
+  std::uint32_t bytes_returned = 0;
+};
+
+// Offsets and values of the pass-through buffer (little-endian fields).
+namespace scsi_layout {
+constexpr std::size_t kLength = 0;               // u16: 44
+constexpr std::size_t kScsiStatus = 2;           // u8, filled by the driver
+constexpr std::size_t kPathId = 3;
+constexpr std::size_t kTargetId = 4;
+constexpr std::size_t kLun = 5;
+constexpr std::size_t kCdbLength = 6;            // 6
+constexpr std::size_t kSenseInfoLength = 7;      // 18
+constexpr std::size_t kDataIn = 8;               // 1 in, 0 out
+constexpr std::size_t kDataTransferLength = 12;  // u32: 63
+constexpr std::size_t kTimeOutValue = 16;        // u32: 30 s
+constexpr std::size_t kDataBufferOffset = 20;    // u32: 62
+constexpr std::size_t kSenseInfoOffset = 24;     // u32: 44
+constexpr std::size_t kCdb = 28;                 // 16 bytes
+constexpr std::size_t kSense = 44;               // 18 bytes
+constexpr std::size_t kData = 62;                // 63 bytes
+constexpr std::size_t kPageData = 68;            // page data within a MODE SENSE reply
+
+constexpr std::uint16_t kHeaderLength = 44;
+constexpr std::uint8_t kCdbSize = 6;
+constexpr std::uint8_t kSenseSize = 18;
+constexpr std::uint32_t kTransferSize = 63;
+constexpr std::uint32_t kTimeOutSeconds = 30;
+constexpr std::uint8_t kDirectionIn = 1;
+constexpr std::uint8_t kDirectionOut = 0;
+
+constexpr std::uint8_t kOpInquiry = 0x12;
+constexpr std::uint8_t kOpModeSense6 = 0x1A;
+constexpr std::uint8_t kOpModeSelect6 = 0x15;
+}  // namespace scsi_layout
+
+// Low-level operations on an open request. True on success.
+bool open_volume(ScsiRequest& request, char drive_letter);
+void close_volume(ScsiRequest& request);
+bool scsi_inquiry(ScsiRequest& request, std::uint8_t (&output)[63]);
+bool scsi_mode_sense(ScsiRequest& request, std::uint8_t* output, std::size_t n,
+                     std::uint8_t page, std::uint8_t subpage);
+bool scsi_mode_select(ScsiRequest& request, std::size_t n, const std::uint8_t* page_data,
+                      std::uint8_t page);
+
+// Page reads and writes; each opens the volume, sends one request and closes it.
+bool read_info_page(DeviceRecord& record);
+bool read_time_page(DeviceRecord& record);
+bool write_time_page(DeviceRecord& record);
+bool read_settings_page(DeviceRecord& record);
+bool write_settings_page(DeviceRecord& record);
+bool read_schedule_page(DeviceRecord& record);
+bool write_schedule_page(DeviceRecord& record);
+
+// Standard offset of the local zone in seconds east of UTC; daylight saving
+// is never applied.
+std::int32_t utc_offset_seconds();
+
+// A date and time broken down into fields (month 1-12).
+struct CivilTime {
+  int year;
+  int month;
+  int day;
+  int hour;
+  int minute;
+  int second;
+};
+// The fields of a Unix time in the local zone.
+CivilTime local_civil_time(std::int64_t unix_seconds);
+// Converts fields as the standard mktime does with the daylight-saving flag
+// forced to 0 (standard time of the local zone).
+std::int64_t datetime_to_time_t(const CivilTime& fields);
+// The current local wall-clock time converted as above: the value a clock
+// write of "now" sends.
+std::int64_t now_as_standard_time();
