@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -48,6 +49,12 @@ void* make_letter_payload(char letter);
 // ...or a copy of any trivially copyable record (a DeviceRecord).
 void* make_payload_copy(const void* data, std::size_t size);
 
+// How payloads are released: free() unless replaced. Tests route releases
+// through a counter to see that each payload goes exactly once. Set it only
+// while no worker thread runs; null restores free().
+using PayloadRelease = void (*)(void* payload);
+void set_payload_release(PayloadRelease release);
+
 using MessageHandler = void (*)(module* owner, ModuleMessage* message);
 
 class observer {
@@ -65,6 +72,8 @@ class observer {
   bool thread_started() const { return thread_.joinable(); }
   // Number of queued messages (for tests and diagnostics).
   std::size_t queued() const;
+  // How many times a destructor has found a worker late (all observers).
+  static unsigned late_worker_reports();
 
  protected:
   // Not virtual: owners destroy modules through their concrete types.
@@ -72,6 +81,8 @@ class observer {
   // Waits for the worker thread to end. Past 10 s it logs that the thread is
   // late and keeps waiting: the queue must not go while the thread can run.
   void join_thread();
+  // Lets tests shorten the wait before a worker is reported late.
+  void set_join_timeout_ms(int ms) { join_timeout_ms_ = ms; }
 
   std::list<ModuleMessage*> queue_;
   mutable std::mutex queue_lock_;
@@ -80,6 +91,9 @@ class observer {
   std::uint32_t thread_id_ = 0;
 
  private:
+  void mark_done();
+
+  int join_timeout_ms_;
   std::thread thread_;
   std::mutex done_lock_;
   std::condition_variable done_cv_;
@@ -98,6 +112,8 @@ class subject {
  protected:
   // Sends MSG_STOP to every observer still attached.
   ~subject();
+  // Forgets every observer without telling them.
+  void detach_all();
 
  private:
   std::set<observer*> observers_;

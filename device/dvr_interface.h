@@ -1,0 +1,92 @@
+// The recorder module: finds recorders among the drive letters D to Z, keeps
+// the ones it knows, decides which one may be connected and serves the
+// bridge's read and write requests. All recorder I/O runs on its worker thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "device/model_table.h"
+#include "device/module.h"
+#include "device/scsi.h"
+
+// Kinds of recorder drive.
+constexpr std::int32_t kDriveKindConnectable = 1;  // no marker files: may be connected
+constexpr std::int32_t kDriveKindTracked = 2;      // all four marker files: never connected
+
+// {0, 0} stands for no entry.
+struct DriveEntry {
+  std::uint8_t drive_letter = 0;
+  std::int32_t kind = 0;
+};
+
+// Compared with INQUIRY bytes 8 to 35 (vendor, product, revision) as a C string,
+// so only the vendor word and the zero after it take part.
+constexpr std::size_t kRecorderIdentityLength = 28;
+static_assert(sizeof(kBrandWord) == 6, "the vendor word fills five of the eight vendor bytes");
+constexpr std::uint8_t kRecorderIdentity[1][kRecorderIdentityLength] = {
+    {kBrandWord[0], kBrandWord[1], kBrandWord[2], kBrandWord[3], kBrandWord[4], 0, 0, 0,
+     'D', 'V', 'R', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+     '0', '1', '0', '0'},
+};
+
+// Marker files whose presence in a recorder's root makes it kind 2, in the
+// order they are looked for.
+constexpr const char* kRecorderMarkerFiles[] = {"info.dat", "schedule.dat", "settings.dat",
+                                                "time.dat"};
+
+// The recorder drives the module knows. Every operation holds the lock.
+class DriveMap {
+ public:
+  std::uint8_t Count() const;
+  bool Contains(char letter) const;
+  // Adds the letter (kind from its marker files) unless known; returns the
+  // entry the map now holds for it.
+  DriveEntry Add(char letter);
+  void Remove(char letter);
+  DriveEntry EntryAt(std::size_t position) const;
+  DriveEntry Find(char letter) const;
+  // The letters of all entries, taken in one hold of the lock.
+  std::vector<char> Letters() const;
+  std::size_t CountOfKind(std::int32_t kind) const;
+
+ private:
+  std::vector<DriveEntry> entries_;
+  mutable std::mutex lock_;
+};
+
+// Tests on one drive letter; each opens and closes the volume it needs.
+bool is_recorder_drive(char letter);
+bool has_medium(char letter);
+bool has_data_files(char letter);
+
+class dvr_interface : public module {
+ public:
+  dvr_interface();
+  ~dvr_interface();
+  dvr_interface(const dvr_interface&) = delete;
+  dvr_interface& operator=(const dvr_interface&) = delete;
+
+  // GUI thread: only post messages; the drives are probed on the worker.
+  void scan_drives();
+  void recheck_drives();
+
+  void handle_message(ModuleMessage* message) override;
+
+  const DriveMap& drives() const { return *drives_; }
+
+ private:
+  void on_drive_candidate(char letter);
+  void on_drive_recheck(char letter);
+  void on_device_connect(char letter);
+  void on_read_all(char letter);
+  void on_read_next_block(const DeviceRecord& request);
+  void on_write(std::int32_t id, const DeviceRecord& request);
+  void send_letter(std::int32_t id, char letter);
+  void send_record(std::int32_t id, const DeviceRecord& record);
+
+  std::unique_ptr<DriveMap> drives_;
+};

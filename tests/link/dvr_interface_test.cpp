@@ -1,0 +1,688 @@
+// The recorder module against simulated recorders: detection, the connect
+// rule, reads, writes and recorders that go away.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/dvr_interface.h"
+#include "device/scsi.h"
+#include "platform/simulated_recorder.h"
+#include "tests/link/recording_module.h"
+
+namespace {
+
+using link_test::payload_size;
+using link_test::Received;
+using link_test::RecordingModule;
+using platform::SimulatedDrives;
+using platform::SimulatedRecorder;
+using Block = SimulatedRecorder::Block;
+using Ids = std::vector<std::int32_t>;
+
+// Never plugged: requests for it come straight back as MSG_NO_MEDIUM.
+constexpr char kSentinel = 'Y';
+
+class TempRoot {
+ public:
+  TempRoot() {
+    char pattern[] = "/tmp/brelvo-root-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path_ = made ? made : "";
+  }
+  ~TempRoot() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  void touch(const std::string& name) const { std::ofstream(path_ + "/" + name) << "x"; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+Block block_of(std::uint8_t fill, std::uint8_t index) {
+  Block b;
+  b.fill(fill);
+  b[0] = 3;  // schedule type
+  b[1] = index;
+  return b;
+}
+
+void put_u32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t get_u32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+SimulatedRecorder::ClockPage clock_page(std::uint32_t time, std::int32_t offset,
+                                        std::int32_t dst) {
+  SimulatedRecorder::ClockPage page{};
+  put_u32(page.data(), time);
+  put_u32(page.data() + 4, static_cast<std::uint32_t>(offset));
+  put_u32(page.data() + 8, static_cast<std::uint32_t>(dst));
+  return page;
+}
+
+template <std::size_t N>
+std::vector<std::uint8_t> bytes(const std::uint8_t (&a)[N]) {
+  return std::vector<std::uint8_t>(a, a + N);
+}
+template <std::size_t N>
+std::vector<std::uint8_t> bytes(const std::array<std::uint8_t, N>& a) {
+  return std::vector<std::uint8_t>(a.begin(), a.end());
+}
+
+DeviceRecord record_for(char letter) {
+  DeviceRecord r{};
+  r.drive_letter = static_cast<std::uint8_t>(letter);
+  return r;
+}
+
+// What the recorder was asked, as {opcode, page, subpage} triples.
+struct Command {
+  std::uint8_t opcode, page, subpage;
+  bool operator==(const Command& o) const {
+    return opcode == o.opcode && page == o.page && subpage == o.subpage;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const Command& c) {
+  return os << "{" << int(c.opcode) << "," << int(c.page) << "," << int(c.subpage) << "}";
+}
+std::vector<Command> commands_of(const SimulatedRecorder& r) {
+  std::vector<Command> out;
+  for (const auto& c : r.commands()) {
+    out.push_back({c.opcode, c.page, static_cast<std::uint8_t>(c.opcode == 0x1A ? c.subpage : 0)});
+  }
+  return out;
+}
+const Command kInquiry{0x12, 0, 0};
+Command sense(std::uint8_t page, std::uint8_t subpage = 0) { return {0x1A, page, subpage}; }
+Command select(std::uint8_t page) { return {0x15, page, 0}; }
+const std::vector<Command> kFullRead = {sense(0x27), sense(0x24), sense(0x25), sense(0x28, 0)};
+
+class DvrInterfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dvr = std::make_unique<dvr_interface>();
+    // Wired as the main window wires them.
+    dvr->attach(&bridge);
+    dvr->attach(dvr.get());
+    bridge.attach(dvr.get());
+    ASSERT_TRUE(bridge.start_thread());
+  }
+
+  void TearDown() override {
+    bridge.detach(dvr.get());
+    dvr->detach(&bridge);
+    dvr->detach(dvr.get());
+    dvr.reset();
+    EXPECT_EQ(drives->open_handles(), 0);
+  }
+
+  void start() { ASSERT_TRUE(dvr->start_thread()); }
+
+  void send(std::int32_t id, const DeviceRecord& r) {
+    bridge.notify(id, make_payload_copy(&r, sizeof r));
+  }
+  void send_letter(std::int32_t id, char letter) {
+    bridge.notify(id, make_letter_payload(letter));
+  }
+  void send_any(std::int32_t id, char letter) {
+    if (payload_size(id) == sizeof(DeviceRecord)) {
+      send(id, record_for(letter));
+    } else {
+      send_letter(id, letter);
+    }
+  }
+
+  // Once this returns, every request queued before it has been handled and
+  // whatever those requests sent has reached the bridge.
+  std::size_t settle() {
+    const std::size_t from = bridge.size();
+    send_letter(MSG_DEVICE_CONNECT, kSentinel);
+    auto at = bridge.wait_for(MSG_NO_MEDIUM, kSentinel, from);
+    EXPECT_TRUE(at.has_value()) << "the recorder module did not answer";
+    return at ? *at + 1 : bridge.size();
+  }
+
+  // Plugs a recorder, scans, and returns the first full read.
+  DeviceRecord connect(char letter, const SimulatedRecorder& recorder) {
+    drives->plug(letter, recorder);
+    const std::size_t from = bridge.size();
+    dvr->scan_drives();
+    auto at = bridge.wait_for(MSG_DATA_READ, letter, from);
+    EXPECT_TRUE(at.has_value()) << "no full read of " << letter;
+    return at ? bridge.at(*at).record() : DeviceRecord{};
+  }
+
+  Ids ids_for(char letter, std::size_t from = 0) const { return bridge.ids(from, letter); }
+
+  std::shared_ptr<SimulatedDrives> drives = std::make_shared<SimulatedDrives>();
+  platform::ScopedDriveAccess scoped{drives};
+  RecordingModule bridge;
+  std::unique_ptr<dvr_interface> dvr;
+};
+
+TEST_F(DvrInterfaceTest, ArrivalConnectsTheRecorderAndReadsEveryPage) {
+  start();
+  SimulatedRecorder recorder("K53", "2.3.4");
+  recorder.set_clock_page(clock_page(1700000000u, 3600, 1));
+  Block settings;
+  settings.fill(0xFF);
+  settings[0] = 2;
+  settings[9] = 5;
+  recorder.set_settings(settings);
+  recorder.set_schedule_block(0, block_of(0x11, 0));
+  recorder.set_schedule_block(1, block_of(0x22, 1));
+
+  const DeviceRecord r = connect('E', recorder);
+
+  EXPECT_EQ(ids_for('E'), (Ids{MSG_DRIVE_CANDIDATE, MSG_DEVICE_CONNECT, MSG_CONNECTED,
+                               MSG_READ_ALL, MSG_DATA_READ}));
+  EXPECT_EQ(r.drive_letter, 'E');
+  EXPECT_EQ(bytes(r.information), bytes(recorder.info_page()));
+  EXPECT_EQ(r.time, 1700000000);
+  EXPECT_EQ(r.utc_offset, 3600);
+  EXPECT_EQ(r.daylight_saving, 1);
+  EXPECT_EQ(bytes(r.settings), bytes(settings));
+  EXPECT_EQ(bytes(r.schedule_packet), bytes(block_of(0x11, 0)));
+
+  std::vector<Command> expected = {kInquiry};
+  expected.insert(expected.end(), kFullRead.begin(), kFullRead.end());
+  EXPECT_EQ(commands_of(recorder), expected);
+  // The probe, the medium tests of the connect and of the read, four pages.
+  EXPECT_EQ(recorder.volume_opens(), 7);
+  EXPECT_EQ(dvr->drives().Find('E').kind, kDriveKindConnectable);
+
+  // Every letter from D to Z was offered, none below.
+  int candidates = 0;
+  for (const Received& m : bridge.received()) {
+    if (m.id != MSG_DRIVE_CANDIDATE) continue;
+    ++candidates;
+    EXPECT_GE(m.letter(), 'D');
+    EXPECT_LE(m.letter(), 'Z');
+  }
+  EXPECT_EQ(candidates, 23);
+}
+
+TEST_F(DvrInterfaceTest, OnlyTheVendorWordEndedByZeroIdentifiesARecorder) {
+  struct Case {
+    const char* what;
+    char letter;
+    std::string vendor;
+    std::uint8_t pad;
+    bool other_product;
+    bool recorder;
+  };
+  const Case cases[] = {
+      {"vendor word zero-padded", 'E', "Movra", 0, false, true},
+      {"any product and revision", 'F', "Movra", 0, true, true},
+      {"vendor word padded with blanks", 'G', "Movra", ' ', false, false},
+      {"longer vendor word", 'H', "MovraX", 0, false, false},
+      {"other case", 'I', "MOVRA", 0, false, false},
+      {"other vendor", 'J', "Generic", ' ', false, false},
+  };
+  for (const Case& c : cases) {
+    SimulatedRecorder recorder;
+    recorder.set_vendor(c.vendor, c.pad);
+    if (c.other_product) {
+      auto id = recorder.identity_bytes();
+      const char other[] = "USB Flash Drive 9.99";
+      std::memcpy(id.data() + 8, other, 20);
+      recorder.set_identity_bytes(id);
+    }
+    drives->plug(c.letter, recorder);
+  }
+  drives->add_plain_drive('K', platform::DriveType::kRemovable);
+  drives->add_plain_drive('L', platform::DriveType::kFixed);
+
+  start();
+  dvr->scan_drives();
+  settle();
+  for (const Case& c : cases) {
+    EXPECT_EQ(dvr->drives().Contains(c.letter), c.recorder) << c.what;
+  }
+  EXPECT_FALSE(dvr->drives().Contains('K'));
+  EXPECT_FALSE(dvr->drives().Contains('L'));
+  EXPECT_EQ(dvr->drives().Count(), 2);
+}
+
+TEST_F(DvrInterfaceTest, AllFourMarkerFilesMakeATrackedRecorder) {
+  const char* names[] = {"info.dat", "schedule.dat", "settings.dat", "time.dat"};
+  // Letter E has all four; F to I each lack one.
+  std::vector<std::unique_ptr<TempRoot>> roots;
+  for (int missing = -1; missing < 4; ++missing) {
+    roots.push_back(std::make_unique<TempRoot>());
+    for (int i = 0; i < 4; ++i) {
+      if (i != missing) roots.back()->touch(names[i]);
+    }
+    SimulatedRecorder recorder;
+    recorder.set_root(roots.back()->path());
+    drives->plug(static_cast<char>('E' + missing + 1), recorder);
+  }
+  EXPECT_TRUE(has_data_files('E'));
+  for (char letter = 'F'; letter <= 'I'; ++letter) EXPECT_FALSE(has_data_files(letter)) << letter;
+
+  start();
+  dvr->scan_drives();
+  settle();
+  EXPECT_EQ(dvr->drives().Find('E').kind, kDriveKindTracked);
+  for (char letter = 'F'; letter <= 'I'; ++letter) {
+    EXPECT_EQ(dvr->drives().Find(letter).kind, kDriveKindConnectable) << letter;
+  }
+}
+
+TEST_F(DvrInterfaceTest, TrackedRecorderIsNeverConnectedAndGoesQuietly) {
+  TempRoot root;
+  for (const char* name : kRecorderMarkerFiles) root.touch(name);
+  SimulatedRecorder recorder;
+  recorder.set_root(root.path());
+  drives->plug('E', recorder);
+  start();
+  dvr->scan_drives();
+  settle();
+  EXPECT_EQ(dvr->drives().Find('E').kind, kDriveKindTracked);
+  EXPECT_EQ(ids_for('E'), Ids{MSG_DRIVE_CANDIDATE});
+
+  drives->pull('E');
+  const std::size_t from = bridge.size();
+  dvr->recheck_drives();
+  settle();
+  EXPECT_FALSE(dvr->drives().Contains('E'));
+  EXPECT_EQ(ids_for('E', from), Ids{MSG_DRIVE_RECHECK});
+}
+
+TEST_F(DvrInterfaceTest, ThreeMarkerFilesStillConnect) {
+  TempRoot root;
+  root.touch("info.dat");
+  root.touch("schedule.dat");
+  root.touch("settings.dat");
+  SimulatedRecorder recorder;
+  recorder.set_root(root.path());
+  start();
+  const DeviceRecord r = connect('E', recorder);
+  EXPECT_EQ(r.drive_letter, 'E');
+}
+
+TEST_F(DvrInterfaceTest, OnlyTheFirstOfTwoRecordersIsConnected) {
+  SimulatedRecorder first("K53", "1.0"), second("K47", "2.0");
+  drives->plug('E', first);
+  drives->plug('F', second);
+  start();
+  dvr->scan_drives();
+  ASSERT_TRUE(bridge.wait_for(MSG_DATA_READ, 'E').has_value());
+  settle();
+  EXPECT_EQ(ids_for('F'), Ids{MSG_DRIVE_CANDIDATE});
+  EXPECT_TRUE(dvr->drives().Contains('F'));
+
+  // The connected one goes: it is reported, the other stays unconnected.
+  drives->pull('E');
+  std::size_t from = bridge.size();
+  dvr->recheck_drives();
+  ASSERT_TRUE(bridge.wait_for(MSG_DEVICE_REMOVED, 'E', from).has_value());
+  settle();
+  EXPECT_EQ(ids_for('E', from), (Ids{MSG_DRIVE_RECHECK, MSG_DEVICE_REMOVED}));
+  EXPECT_EQ(ids_for('F', from), Ids{MSG_DRIVE_RECHECK});
+  EXPECT_TRUE(dvr->drives().Contains('F'));
+  EXPECT_FALSE(dvr->drives().Contains('E'));
+
+  // A scan skips it as known; only plugging it in again connects it.
+  from = bridge.size();
+  dvr->scan_drives();
+  settle();
+  EXPECT_EQ(ids_for('F', from), Ids{});
+  drives->pull('F');
+  dvr->recheck_drives();
+  ASSERT_TRUE(bridge.wait_for(MSG_DEVICE_REMOVED, 'F', from).has_value());
+  drives->plug('F', second);
+  from = bridge.size();
+  dvr->scan_drives();
+  ASSERT_TRUE(bridge.wait_for(MSG_DATA_READ, 'F', from).has_value());
+}
+
+TEST_F(DvrInterfaceTest, RecorderWithoutCardIsReportedAndNotRead) {
+  SimulatedRecorder recorder;
+  recorder.set_card_present(false);
+  drives->plug('E', recorder);
+  start();
+  dvr->scan_drives();
+  ASSERT_TRUE(bridge.wait_for(MSG_NO_MEDIUM, 'E').has_value());
+  settle();
+  EXPECT_EQ(ids_for('E'), (Ids{MSG_DRIVE_CANDIDATE, MSG_DEVICE_CONNECT, MSG_NO_MEDIUM}));
+  EXPECT_EQ(commands_of(recorder), std::vector<Command>{kInquiry});
+  EXPECT_TRUE(dvr->drives().Contains('E'));
+}
+
+TEST_F(DvrInterfaceTest, RequestsForAGoneDriveYieldNoMediumAndTouchNothing) {
+  start();
+  SimulatedRecorder recorder;
+  connect('E', recorder);
+  drives->pull('E');
+  recorder.clear_log();
+  const std::int32_t requests[] = {MSG_WRITE_TIME,  MSG_WRITE_SETTINGS,  MSG_WRITE_SCHEDULE,
+                                   MSG_WRITE_SCHEDULE_BLOCK, MSG_READ_NEXT_BLOCK, MSG_READ_ALL,
+                                   MSG_DEVICE_CONNECT};
+  for (std::int32_t id : requests) {
+    SCOPED_TRACE(id);
+    const std::size_t from = bridge.size();
+    send_any(id, 'E');
+    ASSERT_TRUE(bridge.wait_for(MSG_NO_MEDIUM, 'E', from).has_value());
+    settle();
+    EXPECT_EQ(ids_for('E', from), Ids{MSG_NO_MEDIUM});
+  }
+  EXPECT_EQ(recorder.volume_opens(), 0);
+  EXPECT_TRUE(recorder.commands().empty());
+}
+
+TEST_F(DvrInterfaceTest, RescanPostsNothingForAKnownLetter) {
+  start();
+  SimulatedRecorder recorder;
+  connect('E', recorder);
+  const std::size_t from = bridge.size();
+  dvr->scan_drives();
+  settle();
+  EXPECT_EQ(ids_for('E', from), Ids{});
+  int candidates = 0;
+  for (std::size_t i = from; i < bridge.size(); ++i) {
+    if (bridge.at(i).id == MSG_DRIVE_CANDIDATE) ++candidates;
+  }
+  EXPECT_EQ(candidates, 22);
+}
+
+TEST_F(DvrInterfaceTest, ScheduleBlockWriteIsNotFollowedByARead) {
+  start();
+  SimulatedRecorder recorder;
+  connect('E', recorder);
+  recorder.clear_log();
+
+  DeviceRecord r = record_for('E');
+  const Block block2 = block_of(0x22, 2);
+  std::memcpy(r.schedule_packet, block2.data(), block2.size());
+  std::size_t from = bridge.size();
+  send(MSG_WRITE_SCHEDULE_BLOCK, r);
+  settle();
+  EXPECT_EQ(ids_for('E', from), Ids{});
+  EXPECT_EQ(commands_of(recorder), std::vector<Command>{select(0x28)});
+  ASSERT_TRUE(recorder.schedule_block(2).has_value());
+  EXPECT_EQ(*recorder.schedule_block(2), block2);
+
+  // The first block is written last, and a full read follows it.
+  const Block block0 = block_of(0x33, 0);
+  std::memcpy(r.schedule_packet, block0.data(), block0.size());
+  recorder.clear_log();
+  from = bridge.size();
+  send(MSG_WRITE_SCHEDULE, r);
+  auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(ids_for('E', from), (Ids{MSG_READ_ALL, MSG_DATA_READ}));
+  EXPECT_EQ(bytes(bridge.at(*at).record().schedule_packet), bytes(block0));
+  std::vector<Command> expected = {select(0x28)};
+  expected.insert(expected.end(), kFullRead.begin(), kFullRead.end());
+  EXPECT_EQ(commands_of(recorder), expected);
+}
+
+TEST_F(DvrInterfaceTest, SettingsWithScheduleAreReadInFullTwiceAfterAllWrites) {
+  SimulatedRecorder recorder;
+  drives->plug('E', recorder);
+  DeviceRecord r = record_for('E');
+  std::memset(r.settings, 0xFF, sizeof r.settings);
+  r.settings[9] = 5;  // scheduled recording
+  // Queued as the bridge queues them, before the recorder module gets to them.
+  send(MSG_WRITE_SETTINGS, r);
+  for (std::uint8_t block : {2, 1, 0}) {
+    const Block b = block_of(static_cast<std::uint8_t>(0x40 + block), block);
+    std::memcpy(r.schedule_packet, b.data(), b.size());
+    send(block == 0 ? MSG_WRITE_SCHEDULE : MSG_WRITE_SCHEDULE_BLOCK, r);
+  }
+  start();
+  auto first = bridge.wait_for(MSG_DATA_READ, 'E');
+  ASSERT_TRUE(first.has_value());
+  auto second = bridge.wait_for(MSG_DATA_READ, 'E', *first + 1);
+  ASSERT_TRUE(second.has_value());
+  settle();
+
+  EXPECT_EQ(ids_for('E'), (Ids{MSG_READ_ALL, MSG_READ_ALL, MSG_DATA_READ, MSG_DATA_READ}));
+  std::vector<Command> expected = {select(0x25), select(0x28), select(0x28), select(0x28)};
+  for (int i = 0; i < 2; ++i) expected.insert(expected.end(), kFullRead.begin(), kFullRead.end());
+  EXPECT_EQ(commands_of(recorder), expected);
+  const DeviceRecord last = bridge.at(*second).record();
+  EXPECT_EQ(last.settings[9], 5);
+  EXPECT_EQ(bytes(last.schedule_packet), bytes(block_of(0x40, 0)));
+  for (std::uint8_t block : {1, 2}) {
+    ASSERT_TRUE(recorder.schedule_block(block).has_value());
+    EXPECT_EQ(*recorder.schedule_block(block),
+              block_of(static_cast<std::uint8_t>(0x40 + block), block));
+  }
+}
+
+TEST_F(DvrInterfaceTest, SettingsWriteIsReadBack) {
+  start();
+  SimulatedRecorder recorder;
+  DeviceRecord r = connect('E', recorder);
+  r.settings[0] = 1;
+  r.settings[3] = 7;
+  const std::size_t from = bridge.size();
+  send(MSG_WRITE_SETTINGS, r);
+  auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(bytes(bridge.at(*at).record().settings), bytes(r.settings));
+  EXPECT_EQ(bytes(recorder.settings()), bytes(r.settings));
+}
+
+TEST_F(DvrInterfaceTest, TimeWriteSendsTheStandardOffsetAndNoDaylightFlag) {
+  start();
+  SimulatedRecorder recorder;
+  DeviceRecord r = connect('E', recorder);
+  r.time = 1800000000;
+  r.utc_offset = 12345;
+  r.daylight_saving = 1;
+  std::size_t from = bridge.size();
+  send(MSG_WRITE_TIME, r);
+  auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(bytes(recorder.clock_page()),
+            bytes(clock_page(1800000000u, utc_offset_seconds(), 0)));
+  EXPECT_EQ(bridge.at(*at).record().time, 1800000000);
+
+  // Time 0 stands for now.
+  r.time = 0;
+  const std::int64_t before = now_as_standard_time();
+  from = bridge.size();
+  send(MSG_WRITE_TIME, r);
+  at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+  ASSERT_TRUE(at.has_value());
+  const std::int64_t after = now_as_standard_time();
+  const auto page = recorder.clock_page();
+  EXPECT_GE(static_cast<std::int64_t>(get_u32(page.data())), before & 0xFFFFFFFF);
+  EXPECT_LE(static_cast<std::int64_t>(get_u32(page.data())), after & 0xFFFFFFFF);
+}
+
+TEST_F(DvrInterfaceTest, NextBlockReadsClockAndBlockAndKeepsTheRest) {
+  start();
+  SimulatedRecorder recorder;
+  Block odd = block_of(0x55, 7);  // a recorder that names the block otherwise
+  recorder.set_schedule_block(2, odd);
+  DeviceRecord r = connect('E', recorder);
+  recorder.set_clock_page(clock_page(1750000000u, -7200, 0));
+  r.information[5] = 0xAB;  // kept from the request, not read again
+  r.settings[40] = 0x11;
+  r.schedule_packet[1] = 2;
+  recorder.clear_log();
+
+  const std::size_t from = bridge.size();
+  send(MSG_READ_NEXT_BLOCK, r);
+  auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+  ASSERT_TRUE(at.has_value());
+  const DeviceRecord got = bridge.at(*at).record();
+  EXPECT_EQ(commands_of(recorder), (std::vector<Command>{sense(0x24), sense(0x28, 2)}));
+  EXPECT_EQ(got.time, 1750000000);
+  EXPECT_EQ(got.utc_offset, -7200);
+  EXPECT_EQ(bytes(got.information), bytes(r.information));
+  EXPECT_EQ(bytes(got.settings), bytes(r.settings));
+  Block expected = odd;
+  expected[1] = 2;  // the index asked for
+  EXPECT_EQ(bytes(got.schedule_packet), bytes(expected));
+  EXPECT_EQ(ids_for('E', from), Ids{MSG_DATA_READ});
+}
+
+// The recorder vanishes while it handles the n-th pass-through request.
+TEST_F(DvrInterfaceTest, RecorderPulledDuringARequestEndsCleanly) {
+  start();
+  struct Case {
+    std::int32_t request;
+    int pull_at;          // requests before the one the recorder vanishes in
+    Ids replies;          // what the bridge hears about the letter
+  };
+  const Case cases[] = {
+      {MSG_READ_ALL, 0, {MSG_NO_MEDIUM}},
+      {MSG_READ_ALL, 1, {MSG_NO_MEDIUM}},
+      {MSG_READ_ALL, 2, {MSG_NO_MEDIUM}},
+      {MSG_READ_ALL, 3, {MSG_NO_MEDIUM}},
+      {MSG_READ_ALL, 4, {MSG_DATA_READ}},  // after the last page: a full read
+      {MSG_READ_NEXT_BLOCK, 0, {MSG_NO_MEDIUM}},
+      {MSG_READ_NEXT_BLOCK, 1, {MSG_NO_MEDIUM}},
+      {MSG_WRITE_SETTINGS, 0, {MSG_READ_ALL, MSG_NO_MEDIUM}},
+      {MSG_WRITE_TIME, 0, {MSG_READ_ALL, MSG_NO_MEDIUM}},
+      {MSG_WRITE_SCHEDULE, 0, {MSG_READ_ALL, MSG_NO_MEDIUM}},
+      {MSG_WRITE_SCHEDULE_BLOCK, 0, {}},
+      {MSG_DRIVE_CANDIDATE, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.request << " pulled at " << c.pull_at);
+    SimulatedRecorder recorder;
+    drives->plug('E', recorder);
+    recorder.pull_during_request(c.pull_at);
+    const std::size_t from = bridge.size();
+    send_any(c.request, 'E');
+    if (!c.replies.empty()) {
+      ASSERT_TRUE(bridge.wait_for(c.replies.back(), 'E', from).has_value());
+    }
+    settle();
+    EXPECT_EQ(ids_for('E', from), c.replies);
+    drives->pull('E');
+    EXPECT_EQ(drives->open_handles(), 0);
+  }
+  EXPECT_FALSE(dvr->drives().Contains('E'));
+}
+
+// Pulled from another thread while slow requests are under way.
+TEST_F(DvrInterfaceTest, RecorderPulledFromOutsideDuringAReadEndsCleanly) {
+  start();
+  SimulatedRecorder recorder;
+  connect('E', recorder);
+  recorder.set_request_delay_ms(20);
+  recorder.clear_log();
+  const std::size_t from = bridge.size();
+  send_letter(MSG_READ_ALL, 'E');
+  for (int i = 0; i < 500 && recorder.requests() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  drives->pull('E');
+  auto at = bridge.wait_match(
+      [](const Received& m) {
+        return m.letter() == 'E' && (m.id == MSG_NO_MEDIUM || m.id == MSG_DATA_READ);
+      },
+      from);
+  ASSERT_TRUE(at.has_value());
+  dvr->recheck_drives();
+  ASSERT_TRUE(bridge.wait_for(MSG_DEVICE_REMOVED, 'E', from).has_value());
+}
+
+TEST_F(DvrInterfaceTest, OtherMessagesAreIgnored) {
+  start();
+  SimulatedRecorder recorder;
+  connect('E', recorder);
+  recorder.clear_log();
+  const std::size_t from = bridge.size();
+  const std::int32_t others[] = {0x4000999, MSG_DEVICE_REMOVED, MSG_CONNECTED, MSG_NO_MEDIUM,
+                                 0x7fffffff};
+  for (std::int32_t id : others) send_letter(id, 'E');
+  send(MSG_DATA_READ, record_for('E'));
+  bridge.notify(MSG_READ_ALL, nullptr);
+  bridge.notify(MSG_WRITE_SETTINGS, nullptr);
+  settle();
+  EXPECT_EQ(ids_for('E', from), Ids{});
+  EXPECT_EQ(recorder.volume_opens(), 0);
+}
+
+// The module's own map is in use inside handle_message: destroying the module
+// while a probe is under way must wait for it.
+TEST_F(DvrInterfaceTest, DestroyedWhileProbingWaitsForTheProbe) {
+  start();
+  SimulatedRecorder recorder;
+  recorder.set_request_delay_ms(200);
+  drives->plug('E', recorder);
+  dvr->scan_drives();
+  // The volume is open and the inquiry is under way.
+  for (int i = 0; i < 500 && recorder.volume_opens() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(recorder.volume_opens(), 1);
+  bridge.detach(dvr.get());
+  dvr->detach(&bridge);
+  dvr->detach(dvr.get());
+  dvr.reset();
+  EXPECT_EQ(drives->open_handles(), 0);
+  dvr = std::make_unique<dvr_interface>();  // for TearDown
+}
+
+TEST_F(DvrInterfaceTest, ScanAndRecheckOnlyQueueMessages) {
+  // No worker: whatever the GUI thread's calls do must be in the queue.
+  SimulatedRecorder recorder;
+  drives->plug('E', recorder);
+  dvr->scan_drives();
+  EXPECT_EQ(dvr->queued(), 23u);
+  EXPECT_EQ(recorder.volume_opens(), 0);
+  dvr->recheck_drives();  // nothing known yet
+  EXPECT_EQ(dvr->queued(), 23u);
+  start();
+  ASSERT_TRUE(bridge.wait_for(MSG_DATA_READ, 'E').has_value());
+  drives->pull('E');
+  dvr->recheck_drives();
+  ASSERT_TRUE(bridge.wait_for(MSG_DEVICE_REMOVED, 'E').has_value());
+}
+
+TEST(DriveMapTest, KeepsOneEntryPerLetter) {
+  auto drives = std::make_shared<SimulatedDrives>();
+  platform::ScopedDriveAccess scoped(drives);
+  TempRoot root;
+  for (const char* name : kRecorderMarkerFiles) root.touch(name);
+  SimulatedRecorder tracked;
+  tracked.set_root(root.path());
+  drives->plug('F', tracked);
+
+  DriveMap map;
+  EXPECT_EQ(map.Count(), 0);
+  EXPECT_EQ(map.EntryAt(0).drive_letter, 0);
+  EXPECT_EQ(map.Add('E').kind, kDriveKindConnectable);
+  EXPECT_EQ(map.Add('F').kind, kDriveKindTracked);
+  EXPECT_EQ(map.Add('E').kind, kDriveKindConnectable);
+  EXPECT_EQ(map.Count(), 2);
+  EXPECT_TRUE(map.Contains('E'));
+  EXPECT_FALSE(map.Contains('G'));
+  EXPECT_EQ(map.Find('F').drive_letter, 'F');
+  EXPECT_EQ(map.Find('G').drive_letter, 0);
+  EXPECT_EQ(map.Find('G').kind, 0);
+  EXPECT_EQ(map.EntryAt(2).kind, 0);
+  EXPECT_EQ(map.CountOfKind(kDriveKindConnectable), 1u);
+  EXPECT_EQ(map.Letters(), (std::vector<char>{'E', 'F'}));
+  map.Remove('E');
+  map.Remove('E');
+  EXPECT_EQ(map.Count(), 1);
+  EXPECT_EQ(map.EntryAt(0).drive_letter, 'F');
+}
+
+}  // namespace
