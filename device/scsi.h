@@ -69,16 +69,25 @@ constexpr std::uint8_t kOpModeSense6 = 0x1A;
 constexpr std::uint8_t kOpModeSelect6 = 0x15;
 }  // namespace scsi_layout
 
-// Low-level operations on an open request. True on success.
+// Low-level operations on an open request. True on success; on failure the
+// output is left untouched. The request area is zeroed and filled afresh for
+// every command. The device's status byte and sense are not looked at, but a
+// reply that ends (by the transfer length the driver reports back) before the
+// data the caller needs counts as a failed request.
 bool open_volume(ScsiRequest& request, char drive_letter);
-void close_volume(ScsiRequest& request);
+void close_volume(ScsiRequest& request);  // also marks the request closed
+// Copies the 63 data bytes; needs the 36 bytes of standard INQUIRY data.
 bool scsi_inquiry(ScsiRequest& request, std::uint8_t (&output)[63]);
+// Copies n (at most 57) page bytes from buffer offset 68.
 bool scsi_mode_sense(ScsiRequest& request, std::uint8_t* output, std::size_t n,
                      std::uint8_t page, std::uint8_t subpage);
+// Sends the parameter list {n + 6, 0, 0, 0, page, n, data, zeros}; n at most 57.
 bool scsi_mode_select(ScsiRequest& request, std::size_t n, const std::uint8_t* page_data,
                       std::uint8_t page);
 
 // Page reads and writes; each opens the volume, sends one request and closes it.
+// A read copies into the record only on success. write_time_page first turns a
+// time of 0 into now_as_standard_time() and leaves that value in the record.
 bool read_info_page(DeviceRecord& record);
 bool read_time_page(DeviceRecord& record);
 bool write_time_page(DeviceRecord& record);

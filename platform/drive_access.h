@@ -55,8 +55,11 @@ class DriveAccess {
 
 // The implementation in use. Until one is installed this is the Linux one.
 DriveAccess& drive_access();
+// The same, shared: for a caller that must keep it alive across a swap.
+std::shared_ptr<DriveAccess> current_drive_access();
 // Installs an implementation (at start-up, or by a test before it creates
 // recorder modules). Not thread-safe against concurrent recorder I/O.
+// Null goes back to the Linux implementation.
 void install_drive_access(std::shared_ptr<DriveAccess> access);
 
 // Installs an implementation for the lifetime of a scope, then restores the

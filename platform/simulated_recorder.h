@@ -27,6 +27,8 @@ struct SimulatedCommand {
   std::array<std::uint8_t, 128> buffer;  // the request area as the target received it
 };
 
+// Copies share one recorder: a test keeps a copy to look at what the drives'
+// recorder received and holds.
 class SimulatedRecorder {
  public:
   using InfoPage = std::array<std::uint8_t, 32>;
@@ -44,6 +46,7 @@ class SimulatedRecorder {
   void set_identity_bytes(const std::array<std::uint8_t, 28>& bytes);
   // Vendor word written into bytes 8 to 15, the rest of the 8 padded with pad.
   void set_vendor(const std::string& word, std::uint8_t pad = 0);
+  std::array<std::uint8_t, 28> identity_bytes() const;
 
   // Medium and root folder.
   void set_card_present(bool present);
@@ -62,20 +65,31 @@ class SimulatedRecorder {
   void set_schedule_block(std::uint8_t index, const Block& block);
   std::optional<Block> schedule_block(std::uint8_t index) const;
 
-  // Faults.
+  // Faults. A command the target does not know, or a page it does not keep,
+  // is answered with CHECK CONDITION (ILLEGAL REQUEST) and the request call
+  // reports failure; so do the faults below, the recorder keeping nothing of
+  // a failed write.
   void fail_next_requests(int count);                       // request call returns false
-  void short_next_replies(int count, std::size_t bytes);    // reply carries fewer data bytes
+  // The next `count` replies carry at most `bytes` data bytes (the request
+  // itself succeeds; the transfer-length field says how many came).
+  void short_next_replies(int count, std::size_t bytes);
   // The recorder disappears while handling the request that comes after
   // `requests` more requests (0: the very next one fails as the device goes).
   void pull_during_request(int requests);
   // Delay every request by this many milliseconds (to widen races in tests).
   void set_request_delay_ms(int ms);
+  // MODE SENSE replies carry one 8-byte block descriptor before the page, as
+  // some targets send although the recorder does not.
+  void set_block_descriptor(bool present);
 
-  // Counters and log.
+  // Counters and log. Opens count the volume opens that reached this
+  // recorder; requests and the log every pass-through request it received,
+  // failed ones included.
   int volume_opens() const;
   int requests() const;
+  int geometry_requests() const;
   std::vector<SimulatedCommand> commands() const;
-  void clear_log();
+  void clear_log();  // empties the log and sets the three counters to 0
 
  private:
   friend class SimulatedDrives;
