@@ -1,0 +1,70 @@
+// The window side's module: takes the recorder module's notifications, keeps
+// the main window's DeviceState in step on the GUI thread, fetches further
+// schedule blocks one at a time and tells the window once per full read. In
+// the other direction it turns the pages' sync actions into write requests.
+//
+// This is the one place where work crosses from a worker thread to the GUI
+// thread: handle_message only copies the notification and queues it; the
+// GUI thread applies the notifications one after another, in the order sent,
+// and never re-enters the window's handler (a handler that shows a modal box
+// runs a nested event loop, in which later notifications only queue up).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "device/module.h"
+#include "device/scsi.h"
+#include "device/settings_record.h"
+
+class DeviceState;
+class MessageBoxSet;
+
+class app_module_bridge : public module {
+ public:
+  // The window's notification handler: called on the GUI thread with
+  // MSG_DEVICE_REMOVED, MSG_NO_MEDIUM or MSG_DATA_READ once the device state is
+  // up to date. The payload (the drive letter, or the DeviceRecord) is valid
+  // during the call only.
+  using WindowHandler = std::function<void(std::int32_t id, const void* payload)>;
+
+  // None of the three is owned. The message boxes may be null (no box is shown
+  // then).
+  app_module_bridge(DeviceState* state, WindowHandler window, MessageBoxSet* boxes);
+  // Stops the worker thread first; notifications not yet applied are dropped.
+  ~app_module_bridge();
+  app_module_bridge(const app_module_bridge&) = delete;
+  app_module_bridge& operator=(const app_module_bridge&) = delete;
+
+  // Worker thread.
+  void handle_message(ModuleMessage* message) override;
+
+  // GUI thread. Renames the misdated recordings, then asks for the clock to be
+  // set to *time, or to now when time is null.
+  void send_time(const std::int64_t* time = nullptr);
+  // GUI thread. A record with no byte set is refused with box 4; otherwise the
+  // settings are written, followed by the schedule when the record selects
+  // scheduled recording.
+  void send_settings(const SettingsRecord& settings);
+  // GUI thread. Writes the schedule's blocks from the last down to 1, then
+  // block 0 (which makes the recorder module read everything again).
+  void send_schedule();
+
+ private:
+  struct Notification;
+  struct GuiQueue;
+
+  // GUI thread.
+  static void drain(const std::shared_ptr<GuiQueue>& queue);
+  void apply(Notification& notification);
+  void show_box(int index);
+  void send_record(std::int32_t id, const DeviceRecord& record);
+
+  DeviceState* state_;
+  WindowHandler window_;
+  MessageBoxSet* boxes_;
+  // Shared with the calls queued to the GUI thread, which find it gone (or
+  // its owner cleared) once the bridge is destroyed.
+  std::shared_ptr<GuiQueue> gui_;
+};
