@@ -1,0 +1,147 @@
+#include "pages/page_manager.h"
+
+#include <wx/intl.h>
+
+#include "app/app_module_bridge.h"
+#include "pages/page_factories.h"
+#include "widgets/layout_ScolledPanel.h"
+
+// Declared extern in the header, so it keeps external linkage.
+constexpr PageTableRow kPageTable[kPageCount] = {
+    {kPageTime, kPageKindTime, "app_pageTime", CreateTimePage},
+    {kPageOption, kPageKindOption, "app_pageOption", CreateOptionPage},
+    {kPageSettingsK47, kPageKindSettings, "app_pageSettingsK47", CreateSettingsPageK47},
+    {kPageProfilesK47, kPageKindProfiles, "app_pageProfilesK47", CreateProfilesPageK47},
+    {kPageSettingsK48, kPageKindSettings, "app_pageSettingsK48", CreateSettingsPageK48},
+    {kPageProfilesK48, kPageKindProfiles, "app_pageProfilesK48", CreateProfilesPageK48},
+    {kPageSettingsTRQ01, kPageKindSettings, "app_pageSettingsTRQ01", CreateSettingsPageTRQ01},
+    {kPageSettingsKTV85, kPageKindSettings, "app_pageSettingsKTV85", CreateSettingsPageKTV85},
+    {kPageProfilesKTV85, kPageKindProfiles, "app_pageProfilesKTV85", CreateProfilesPageKTV85},
+    {kPageSettingsMV6730, kPageKindSettings, "app_pageSettingsMV6730", CreateSettingsPageMV6730},
+    {kPageProfilesMV6730, kPageKindProfiles, "app_pageProfilesMV6730", CreateProfilesPageMV6730},
+    {kPageSettingsK53, kPageKindSettings, "app_pageSettingsK53", CreateSettingsPageK53},
+    {kPageProfilesK53, kPageKindProfiles, "app_pageProfilesK53", CreateProfilesPageK53},
+    {kPageSettingsTRW02, kPageKindSettings, "app_pageSettingsTRW02", CreateSettingsPageTRW02},
+    {kPageSettingsK48GEN, kPageKindSettings, "app_pageSettingsK48GEN", CreateSettingsPageK48GEN},
+    {kPageProfilesK48GEN, kPageKindProfiles, "app_pageProfilesK48GEN", CreateProfilesPageK48GEN},
+    {kPageSettingsMV6915, kPageKindSettings, "app_pageSettingsMV6915", CreateSettingsPageMV6915},
+    {kPageProfilesMV6915, kPageKindProfiles, "app_pageProfilesMV6915", CreateProfilesPageMV6915},
+    {kPageSettingsTRQ03, kPageKindSettings, "app_pageSettingsTRQ03", CreateSettingsPageTRQ03},
+    {kPageSettingsKTV86, kPageKindSettings, "app_pageSettingsKTV86", CreateSettingsPageKTV86},
+    {kPageProfilesKTV86, kPageKindProfiles, "app_pageProfilesKTV86", CreateProfilesPageKTV86},
+    {kPageSettingsK54, kPageKindSettings, "app_pageSettingsK54", CreateSettingsPageK54},
+    {kPageProfilesK54, kPageKindProfiles, "app_pageProfilesK54", CreateProfilesPageK54},
+    {kPageSettingsLR2953, kPageKindSettings, "app_pageSettingsLR2953", CreateSettingsPageLR2953},
+    {kPageProfilesLR2953, kPageKindProfiles, "app_pageProfilesLR2953", CreateProfilesPageLR2953},
+    {kPageSettingsK54GEN, kPageKindSettings, "app_pageSettingsK54GEN", CreateSettingsPageK54GEN},
+    {kPageProfilesK54GEN, kPageKindProfiles, "app_pageProfilesK54GEN", CreateProfilesPageK54GEN},
+    {kPageSettingsWEF580, kPageKindSettings, "app_pageSettingsWEF580", CreateSettingsPageWEF580},
+    {kPageProfilesWEF580, kPageKindProfiles, "app_pageProfilesWEF580", CreateProfilesPageWEF580},
+    {kPageSettingsTRQ04, kPageKindSettings, "app_pageSettingsTRQ04", CreateSettingsPageTRQ04},
+    {kPageSettingsSPYK53, kPageKindSettings, "app_pageSettingsSPYK53", CreateSettingsPageSPYK53},
+    {kPageProfilesSPYK53, kPageKindProfiles, "app_pageProfilesSPYK53", CreateProfilesPageSPYK53},
+    {kPageSettingsSPYK54, kPageKindSettings, "app_pageSettingsSPYK54", CreateSettingsPageSPYK54},
+    {kPageProfilesSPYK54, kPageKindProfiles, "app_pageProfilesSPYK54", CreateProfilesPageSPYK54},
+    {kPageSettingsLR2978, kPageKindSettings, "app_pageSettingsLR2978", CreateSettingsPageLR2978},
+    {kPageProfilesLR2978, kPageKindProfiles, "app_pageProfilesLR2978", CreateProfilesPageLR2978},
+    {kPageSettingsKTV86TRQ, kPageKindSettings, "app_pageSettingsKTV86TRQ", CreateSettingsPageKTV86TRQ},
+    {kPageProfilesWEF581, kPageKindProfiles, "app_pageProfilesWEF581", CreateProfilesPageWEF581},
+    {kPageSettingsWEF581, kPageKindSettings, "app_pageSettingsWEF581", CreateSettingsPageWEF581},
+    {kPageProfilesDELVOR38C, kPageKindProfiles, "app_pageProfilesDELVOR38C", CreateProfilesPageDELVOR38C},
+    {kPageSettingsDELVOR38C, kPageKindSettings, "app_pageSettingsDELVOR38C", CreateSettingsPageDELVOR38C},
+};
+
+namespace {
+
+constexpr bool PageTableInIdOrder() {
+  for (int i = 0; i < kPageCount; ++i)
+    if (kPageTable[i].id != i) return false;
+  return true;
+}
+
+// The sync texts of each kind, English (catalog keys).
+struct KindTexts {
+  std::int32_t tab;
+  const char* synced;
+  const char* notSynced;
+  const char* caption;
+  std::int32_t scrollStep;
+};
+
+constexpr KindTexts kKindTexts[] = {
+    // kPageKindProfiles: one profile row per step.
+    {kTabSettings, wxTRANSLATE("Settings Saved"), wxTRANSLATE("Settings Not Sync"),
+     wxTRANSLATE("Sync Settings to DVR"), 124},
+    // kPageKindSettings: one option row per step.
+    {kTabSettings, wxTRANSLATE("Settings Saved"), wxTRANSLATE("Settings Not Sync"),
+     wxTRANSLATE("Sync Settings to DVR"), 62},
+    // kPageKindOption
+    {kTabOption, wxTRANSLATE("Option Saved"), wxTRANSLATE("Option Not Saved"), wxTRANSLATE("Save Option"), 62},
+    // kPageKindTime
+    {kTabDateTime, wxTRANSLATE("Date Time Updated"), wxTRANSLATE("Custom Time Not Sync"),
+     wxTRANSLATE("Sync Date Time to DVR"), 124},
+};
+static_assert(sizeof(kKindTexts) / sizeof(kKindTexts[0]) == kPageKindTime + 1, "one row per page kind");
+
+}  // namespace
+
+static_assert(sizeof(kPageTable) / sizeof(kPageTable[0]) == kPageCount, "one row per page id");
+
+static_assert(PageTableInIdOrder(), "the page table is in id order");
+
+PageSyncTexts PageManager::SyncTextsForKind(std::int32_t kind) {
+  if (kind < kPageKindProfiles || kind > kPageKindTime) kind = kPageKindSettings;
+  const KindTexts& row = kKindTexts[kind];
+  return PageSyncTexts{row.tab, wxGetTranslation(row.synced), wxGetTranslation(row.notSynced),
+                       wxGetTranslation(row.caption), row.scrollStep};
+}
+
+PageManager::PageManager(LocaleField localeField, wxWindow* frame, layout_Tab* const* tabs,
+                         layout_Status* status, layout_SyncButton* syncButton, app_module_bridge* bridge,
+                         MessageBoxSet* messageBoxes, SettingsSink settingsSink)
+    : locale(localeField.locale != nullptr ? *localeField.locale : nullptr),
+      frame(frame),
+      tabs(tabs),
+      status(status),
+      syncButton(syncButton),
+      localeField(localeField),
+      bridge(bridge),
+      messageBoxes(messageBoxes),
+      settingsSink(std::move(settingsSink)),
+      fallbackTexts_(SyncTextsForKind(kPageKindSettings)) {
+  if (!this->settingsSink && bridge != nullptr) {
+    this->settingsSink = [bridge](const SettingsRecord& record) { bridge->send_settings(record); };
+  }
+  for (const PageTableRow& row : kPageTable) factories[row.id] = PageFactoryEntry{row.kind, row.factory};
+  syncTexts.reserve(factories.size());
+  for (std::size_t id = 0; id < factories.size(); ++id) {
+    const auto entry = factories.find(static_cast<std::uint16_t>(id));
+    syncTexts.push_back(SyncTextsForKind(entry != factories.end() ? entry->second.kind : kPageKindSettings));
+  }
+}
+
+PageManager::~PageManager() {
+  syncTexts.clear();
+  factories.clear();
+}
+
+layout_Page* PageManager::CreatePage(std::uint16_t id) const {
+  const auto entry = factories.find(id);
+  if (entry == factories.end() || entry->second.factory == nullptr) return nullptr;
+  return entry->second.factory(*this, id);
+}
+
+const PageSyncTexts& PageManager::SyncTextsOf(std::uint16_t id) const {
+  return id < syncTexts.size() ? syncTexts[id] : fallbackTexts_;
+}
+
+layout_Tab* PageManager::TabOf(std::uint16_t id) const {
+  if (tabs == nullptr) return nullptr;
+  const std::int32_t tab = SyncTextsOf(id).tab;
+  return tab >= 0 && tab < kTabCount ? tabs[tab] : nullptr;
+}
+
+layout_ScolledPanel* PageManager::CreatePagePanel(std::uint16_t id) const {
+  return new layout_ScolledPanel(SyncTextsOf(id).scrollStep, frame, kPagePanelWidth, kPagePanelVisibleHeight, 0,
+                                 kPagePanelVisibleHeight);
+}

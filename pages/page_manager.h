@@ -1,0 +1,107 @@
+// The page manager: the table of the 41 page ids with their kinds and
+// factories, the per-page sync texts, and the creation context every page
+// constructor reads. The main window builds one for the time it creates its
+// pages; nothing in a page refers to it afterwards.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "device/page_ids.h"
+#include "pages/layout_Page.h"
+
+class app_module_bridge;
+class layout_ScolledPanel;
+class layout_Status;
+class layout_SyncButton;
+class layout_Tab;
+class MessageBoxSet;
+class SettingsRecord;
+class wxLocale;
+class wxWindow;
+
+// Where the Settings and Profiles pages hand the record they collected when
+// the user syncs. The main window's bridge is behind it (send_settings).
+using SettingsSink = std::function<void(const SettingsRecord&)>;
+
+// The main window's locale and settings-mode fields: the pages read the
+// locale through it, the Option page writes the mode.
+struct LocaleField {
+  wxLocale* const* locale = nullptr;
+  std::int32_t* settingsMode = nullptr;
+};
+
+struct PageSyncTexts {
+  std::int32_t tab;        // TabIndex of the page
+  wxString syncedText;     // status text of kPageSynced
+  wxString notSyncedText;  // status text of kPageNotSynced
+  wxString syncCaption;    // sync-button caption while the page is shown
+  std::int32_t scrollStep; // pixels per scroll position of the page panel
+};
+
+// Allocates one page of its class, or returns null when the allocation fails.
+using PageFactory = layout_Page* (*)(const PageManager& m, std::uint16_t id);
+
+struct PageFactoryEntry {
+  std::int32_t kind;  // PageKind
+  PageFactory factory;
+};
+
+// One row of the page table.
+struct PageTableRow {
+  std::uint16_t id;
+  std::int32_t kind;
+  const char* className;
+  PageFactory factory;
+};
+extern const PageTableRow kPageTable[kPageCount];
+
+class PageManager {
+ public:
+  // Looks the sync texts up in the current catalog now. `locale` is read
+  // from localeField once. When no settings sink is given, the pages' records
+  // go to bridge->send_settings.
+  PageManager(LocaleField localeField, wxWindow* frame, layout_Tab* const* tabs,
+              layout_Status* status, layout_SyncButton* syncButton, app_module_bridge* bridge,
+              MessageBoxSet* messageBoxes, SettingsSink settingsSink = {});
+  ~PageManager();
+  PageManager(const PageManager&) = delete;
+  PageManager& operator=(const PageManager&) = delete;
+
+  // The page of that id made by its factory; null for an id outside the
+  // table or when the factory fails.
+  layout_Page* CreatePage(std::uint16_t id) const;
+
+  // The sync texts of an id (those of the Settings kind for an id outside
+  // the table).
+  const PageSyncTexts& SyncTextsOf(std::uint16_t id) const;
+  // The tab of an id's kind, or null when no tabs were given.
+  layout_Tab* TabOf(std::uint16_t id) const;
+  // Step 1 of the page construction protocol: a hidden-to-be page panel on
+  // the frame with the id's scroll step, 510 x 372, content height 372.
+  layout_ScolledPanel* CreatePagePanel(std::uint16_t id) const;
+
+  // The sync texts of a kind, translated now (a kind outside 0..3 gets the
+  // Settings row).
+  static PageSyncTexts SyncTextsForKind(std::int32_t kind);
+
+  // The creation context. The manager owns only factories and syncTexts.
+  std::map<std::uint16_t, PageFactoryEntry> factories;
+  wxLocale* locale = nullptr;
+  wxWindow* frame;
+  layout_Tab* const* tabs;  // the main window's four tabs, by TabIndex
+  layout_Status* status;
+  layout_SyncButton* syncButton;
+  std::vector<PageSyncTexts> syncTexts;  // indexed by page id
+  LocaleField localeField;
+  app_module_bridge* bridge;
+  MessageBoxSet* messageBoxes;
+  SettingsSink settingsSink;
+
+ private:
+  PageSyncTexts fallbackTexts_;
+};
