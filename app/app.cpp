@@ -1,0 +1,104 @@
+#include "app/app.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/translation.h>
+#include <wx/weakref.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/main_frame.h"
+#include "device/page_ids.h"
+#include "platform/config_store.h"
+
+namespace {
+
+// Carries device events from the monitor's thread to the window, which may
+// not exist yet when the callbacks are made and may be gone when they run.
+// Only the GUI thread touches `frame`.
+struct DeviceEventRelay {
+  wxWeakRef<wxMainFrame> frame;
+};
+
+platform::DeviceMonitor::Callback RelayTo(const std::shared_ptr<DeviceEventRelay>& relay, bool arrival) {
+  return [relay, arrival] {
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (app == nullptr) return;
+    app->CallAfter([relay, arrival] {
+      wxMainFrame* frame = relay->frame;
+      if (frame == nullptr) return;
+      if (arrival) frame->OnDeviceArrival();
+      else frame->OnDeviceRemoval();
+    });
+  };
+}
+
+}  // namespace
+
+StoredOptions ReadStoredOptions(const std::string& configPath) {
+  StoredOptions options;
+  platform::ConfigStore store;
+  if (!store.open(platform::ConfigAccess::kQuery, configPath)) return options;
+  if (std::optional<std::string> code = store.query_text(platform::kConfigCurrentLanguage)) {
+    const wxString language = wxString::FromUTF8(code->c_str());
+    if (!language.empty()) options.language = language;
+  }
+  if (std::optional<std::uint32_t> mode = store.query_number(platform::kConfigCurrentSettingsMode)) {
+    // Only the two modes exist; anything else would pick no page of its own.
+    if (*mode == static_cast<std::uint32_t>(kSettingsModeCustom)) options.settingsMode = kSettingsModeCustom;
+  }
+  store.close();
+  return options;
+}
+
+wxLocale* CreateProgramLocale(const wxString& language) {
+  auto* locale = new wxLocale();
+  const wxLanguageInfo* info = wxLocale::FindLanguageInfo(language);
+  if (info == nullptr || !locale->Init(info->Language, 0)) {
+    wxLogWarning("%s", wxGetTranslation("This language is not supported by the system."));
+  }
+  // Not added twice when already there.
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(kCatalogFolder);
+  // A code the toolkit does not know names no catalog we could look for.
+  if (info == nullptr || !locale->AddCatalog(language)) {
+    wxString name = info != nullptr ? info->GetLocaleName() : language;
+    if (name.empty() && info != nullptr) name = info->CanonicalName;
+    // The catalog's text is a message, not a format: a stray '%' in a
+    // translation must not be read as one.
+    wxString message = wxGetTranslation("Couldn't find/load the catalog for locale '%s'.");
+    message.Replace("%s", name, false);
+    wxLogError("%s", message);
+  }
+  return locale;
+}
+
+wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector& select) {
+  const StoredOptions options = ReadStoredOptions(configPath);
+  wxLocale* locale = CreateProgramLocale(options.language);
+
+  // The recorders are chosen before the window scans the drives.
+  auto relay = std::make_shared<DeviceEventRelay>();
+  platform::DeviceMonitor::Callback onArrival = RelayTo(relay, true);
+  platform::DeviceMonitor::Callback onRemoval = RelayTo(relay, false);
+  platform::RecorderSelection selection =
+      select ? select(std::move(onArrival), std::move(onRemoval))
+             : platform::install_recorder_selection(std::move(onArrival), std::move(onRemoval));
+  if (!selection.error.empty()) wxLogWarning("%s", wxString::FromUTF8(selection.error.c_str()));
+
+  auto* frame = new wxMainFrame(kMainWindowTitle, locale, options.settingsMode);
+  relay->frame = frame;
+  frame->AdoptDeviceMonitor(std::move(selection.monitor));
+  frame->Show(true);
+  return frame;
+}
+
+wxMovraPlayback::wxMovraPlayback() = default;
+
+wxMovraPlayback::~wxMovraPlayback() = default;
+
+bool wxMovraPlayback::OnInit() {
+  StartProgram(platform::config_path());
+  return true;
+}

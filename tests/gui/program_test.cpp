@@ -1,0 +1,813 @@
+// The whole program as a user meets it: the real start-up runs in-process
+// with a configuration file of the test's own, simulated drives and the
+// device monitor's simulated plug and pull notifications.
+#include <gtest/gtest.h>
+#include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+#include <wx/datectrl.h>
+#include <wx/dateevt.h>
+#include <wx/frame.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/testing.h>
+#include <wx/weakref.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/main_frame.h"
+#include "app/message_boxes.h"
+#include "device/device_state.h"
+#include "device/dvr_interface.h"
+#include "device/model_table.h"
+#include "device/module.h"
+#include "device/scsi.h"
+#include "pages/app_pageOption.h"
+#include "pages/app_pageTime.h"
+#include "platform/config_store.h"
+#include "platform/device_monitor.h"
+#include "platform/folder_opener.h"
+#include "platform/simulated_recorder.h"
+#include "tests/gui/gui_test_util.h"
+#include "widgets/layout_Banner.h"
+#include "widgets/layout_ScolledPanel.h"
+#include "widgets/layout_Status.h"
+#include "widgets/layout_SyncButton.h"
+#include "widgets/layout_Tab.h"
+
+namespace {
+
+using platform::SimulatedDrives;
+using platform::SimulatedRecorder;
+
+constexpr int kLongWaitMs = 10000;
+
+std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+void RemoveTree(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    if (DIR* dir = ::opendir(path.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") RemoveTree(path + "/" + name);
+      }
+      ::closedir(dir);
+    }
+    ::rmdir(path.c_str());
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
+std::vector<std::string> FolderNames(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+int ThreadCount() { return static_cast<int>(FolderNames("/proc/self/task").size()); }
+
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Every log record of the run, kept for the test to read.
+class CapturedLog : public wxLog {
+ public:
+  struct Record {
+    wxLogLevel level;
+    std::string text;
+  };
+  std::vector<Record> records;
+
+  bool Has(wxLogLevel level, const std::string& part) const {
+    for (const Record& r : records) {
+      if (r.level == level && r.text.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  bool HasProblems() const {
+    for (const Record& r : records) {
+      if (r.level <= wxLOG_Warning) return true;
+    }
+    return false;
+  }
+  std::string All() const {
+    std::string all;
+    for (const Record& r : records) all += r.text + "\n";
+    return all;
+  }
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
+    records.push_back({level, Utf8(msg)});
+  }
+};
+
+// What a dialog looked like when it was shown, and what the window showed.
+struct SeenDialog {
+  std::string caption;
+  std::string message;
+  std::string status;  // the status text while the dialog was up
+};
+
+// Answers every modal dialog that no wxTEST_DIALOG expects with OK and notes
+// it, so an unexpected box fails the test instead of hanging it.
+class DialogCatcher : public wxModalDialogHook {
+ public:
+  explicit DialogCatcher(std::function<std::string()> status) : status_(std::move(status)) { Register(); }
+  ~DialogCatcher() override { Unregister(); }
+  std::vector<SeenDialog> seen;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    SeenDialog s;
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+      s.caption = Utf8(box->GetCaption());
+      s.message = Utf8(box->GetMessage());
+    } else {
+      s.caption = Utf8(dialog->GetTitle());
+    }
+    s.status = status_();
+    seen.push_back(s);
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::function<std::string()> status_;
+};
+
+// A message box the test expects: answered with OK, its texts and the status
+// text at that moment noted.
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+ public:
+  ExpectBox(SeenDialog* seen, std::function<std::string()> status) : seen_(seen), status_(std::move(status)) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    seen_->caption = Utf8(dialog->GetCaption());
+    seen_->message = Utf8(dialog->GetMessage());
+    seen_->status = status_();
+    return wxID_OK;
+  }
+
+ private:
+  SeenDialog* seen_;
+  std::function<std::string()> status_;
+};
+
+// A mouse click as the widgets receive it: button down and up inside.
+void Click(wxWindow* window) {
+  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent event(type);
+    event.SetPosition(wxPoint(3, 3));
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+  }
+}
+
+// A control's selection event, as the toolkit sends it after a user's choice.
+void SendCommand(wxWindow* control, wxEventType type, int selection = 0) {
+  wxCommandEvent event(type, control->GetId());
+  event.SetEventObject(control);
+  event.SetInt(selection);
+  control->GetEventHandler()->ProcessEvent(event);
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/brelvo-program-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    configPath_ = dir_ + "/widget.conf";
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    oldCwd_ = cwd;
+    // "./lang" is relative to the current folder: nothing there unless a
+    // test puts a catalog in.
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    const char* config = std::getenv(platform::kConfigFileVariable);
+    hadConfigVariable_ = config != nullptr;
+    if (config) oldConfigVariable_ = config;
+    ::setenv(platform::kConfigFileVariable, configPath_.c_str(), 1);
+    oldLog_ = wxLog::SetActiveTarget(log_ = new CapturedLog);
+    catcher_ = std::make_unique<DialogCatcher>([this] { return StatusText(); });
+  }
+
+  void TearDown() override {
+    Close();
+    catcher_.reset();
+    delete wxLog::SetActiveTarget(oldLog_);
+    if (hadConfigVariable_) ::setenv(platform::kConfigFileVariable, oldConfigVariable_.c_str(), 1);
+    else ::unsetenv(platform::kConfigFileVariable);
+    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
+    RemoveTree(dir_);
+  }
+
+  // The program's start-up with our drives and a monitor that only the test
+  // raises.
+  void Start() {
+    frame_ = StartProgram(configPath_, [this](platform::DeviceMonitor::Callback arrival,
+                                              platform::DeviceMonitor::Callback removal) {
+      platform::RecorderSelection selection;
+      selection.simulated = true;
+      selection.drives = drives_;
+      platform::DeviceMonitor::Options options;
+      options.watch_system = false;
+      selection.monitor =
+          std::make_unique<platform::DeviceMonitor>(std::move(arrival), std::move(removal), options);
+      monitor_ = selection.monitor.get();
+      return selection;
+    });
+    ASSERT_NE(frame(), nullptr);
+    gui_test::Yield();
+  }
+
+  void Close() {
+    if (frame() == nullptr) return;
+    frame()->Close(true);
+    EXPECT_TRUE(gui_test::WaitFor([this] { return frame() == nullptr; }, kLongWaitMs));
+    monitor_ = nullptr;
+  }
+
+  wxMainFrame* frame() const { return frame_; }
+  layout_Page* page(int id) const { return frame()->GetPage(id); }
+  layout_Page* current() const { return page(frame()->GetCurrentPage()); }
+  app_pageTime* timePage() const { return dynamic_cast<app_pageTime*>(page(kPageTime)); }
+  app_pageOption* optionPage() const { return dynamic_cast<app_pageOption*>(page(kPageOption)); }
+  std::string StatusText() const {
+    return frame() != nullptr ? Utf8(frame()->GetStatus()->GetCurrentText()) : std::string();
+  }
+
+  bool WaitForStatus(const std::string& text) {
+    return gui_test::WaitFor([&] { return StatusText() == text; }, kLongWaitMs);
+  }
+
+  // Plugs a recorder and tells the program a device came.
+  void Plug(const SimulatedRecorder& recorder, char letter = 'E') {
+    drives_->plug(letter, recorder);
+    monitor_->notify_arrival();
+  }
+  void Pull(char letter = 'E') {
+    drives_->pull(letter);
+    monitor_->notify_removal();
+  }
+
+  void PlugAndWait(const SimulatedRecorder& recorder, const std::string& connected = "DVR Connected") {
+    Plug(recorder);
+    ASSERT_TRUE(WaitForStatus(connected)) << StatusText();
+  }
+
+  void ClickTab(int index) { Click(frame()->GetTab(index)); }
+  void ClickSync() { Click(frame()->GetSyncButton()); }
+
+  std::vector<int> PageStates() const {
+    std::vector<int> states;
+    for (int id = 0; id < kPageCount; ++id) states.push_back(page(id)->GetState());
+    return states;
+  }
+
+  std::string dir_;
+  std::string configPath_;
+  std::string oldCwd_;
+  bool hadConfigVariable_ = false;
+  std::string oldConfigVariable_;
+  CapturedLog* log_ = nullptr;
+  wxLog* oldLog_ = nullptr;
+  std::unique_ptr<DialogCatcher> catcher_;
+  std::shared_ptr<SimulatedDrives> drives_ = std::make_shared<SimulatedDrives>();
+  platform::ScopedDriveAccess access_{drives_};
+  wxWeakRef<wxMainFrame> frame_;
+  platform::DeviceMonitor* monitor_ = nullptr;
+};
+
+TEST_F(ProgramTest, WithoutConfigurationStartsInEnglishExpressModeOnTheDateTimePageDisconnected) {
+  ASSERT_FALSE(Exists(configPath_));
+  Start();
+  EXPECT_EQ(Utf8(frame()->GetTitle()), "Brelvo Widget");
+  EXPECT_TRUE(frame()->IsShown());
+  EXPECT_EQ(Utf8(frame()->GetLocale()->GetCanonicalName()), "en_US");
+  EXPECT_FALSE(frame()->IsCompactVariant());
+  EXPECT_EQ(Utf8(frame()->GetTab(kTabDateTime)->GetCaption()), "Date Time");
+  EXPECT_EQ(frame()->GetSettingsMode(), kSettingsModeExpress);
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageTime);
+  EXPECT_TRUE(frame()->GetTab(kTabDateTime)->IsSelected());
+  EXPECT_EQ(StatusText(), "DVR Disconnected");
+  EXPECT_FALSE(page(kPageTime)->GetPanel()->IsEnabled());
+  EXPECT_TRUE(page(kPageTime)->GetPanel()->IsShown());
+  EXPECT_EQ(Utf8(frame()->GetSyncButton()->GetCaption()), "Sync Date Time to DVR");
+  EXPECT_EQ(frame()->GetTab(kTabSettings)->GetPageId(), kPageProfilesK48);
+  EXPECT_EQ(frame()->GetBanner()->GetModelText(), "");
+  EXPECT_EQ(frame()->GetBanner()->GetFirmwareText(), "");
+  EXPECT_EQ(PageStates(), std::vector<int>(kPageCount, kPageDisconnected));
+  // An English start without a catalog is no problem worth a word.
+  EXPECT_FALSE(log_->HasProblems()) << log_->All();
+  // The window cannot be resized or maximised.
+  EXPECT_EQ(frame()->GetWindowStyleFlag() & (wxRESIZE_BORDER | wxMAXIMIZE_BOX), 0);
+  EXPECT_EQ(frame()->GetClientSize(), wxSize(kMainClientWidth, kMainClientHeight));
+
+  // The Settings tab leads to the (disabled) Profiles page of model id 1.
+  ClickTab(kTabSettings);
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageProfilesK48);
+  EXPECT_TRUE(page(kPageProfilesK48)->GetPanel()->IsShown());
+  EXPECT_FALSE(page(kPageProfilesK48)->GetPanel()->IsEnabled());
+  EXPECT_FALSE(page(kPageTime)->GetPanel()->IsShown());
+  EXPECT_TRUE(frame()->GetTab(kTabSettings)->IsSelected());
+  EXPECT_FALSE(frame()->GetTab(kTabDateTime)->IsSelected());
+  EXPECT_EQ(StatusText(), "DVR Disconnected");
+}
+
+struct StoredCase {
+  const char* name;
+  const char* config;  // null: no file
+  int settingsPage;    // where the Settings tab leads for model id 1
+  const char* locale;
+};
+
+class StoredOptionsTest : public ProgramTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredOptionsTest, StoredModeAndLanguagePickTheSettingsPageAndLocale) {
+  const StoredCase& c = GetParam();
+  if (c.config != nullptr) WriteFile(configPath_, c.config);
+  Start();
+  EXPECT_EQ(frame()->GetTab(kTabSettings)->GetPageId(), c.settingsPage);
+  EXPECT_EQ(Utf8(frame()->GetLocale()->GetCanonicalName()), c.locale);
+  ClickTab(kTabSettings);
+  EXPECT_EQ(frame()->GetCurrentPage(), c.settingsPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, StoredOptionsTest,
+    ::testing::Values(
+        StoredCase{"NoFile", nullptr, kPageProfilesK48, "en_US"},
+        StoredCase{"ExpressMode", "CurrentSettingsMode=number:0\n", kPageProfilesK48, "en_US"},
+        StoredCase{"CustomMode", "CurrentSettingsMode=number:1\n", kPageSettingsK48, "en_US"},
+        // Neither of the two modes: taken as Express.
+        StoredCase{"ModeSeven", "CurrentSettingsMode=number:7\n", kPageProfilesK48, "en_US"},
+        StoredCase{"EmptyLanguage", "CurrentLanguage=text:\nCurrentSettingsMode=number:1\n", kPageSettingsK48,
+                   "en_US"},
+        // Types are not checked: a text "1" reads as the number.
+        StoredCase{"ModeAsText", "CurrentSettingsMode=text:1\n", kPageSettingsK48, "en_US"}),
+    [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+
+// Puts the build's German catalog where "./lang" finds it.
+bool InstallGermanCatalog(const std::string& dir) {
+#ifdef BRELVO_CATALOG_DIR
+  const std::string source = std::string(BRELVO_CATALOG_DIR) + "/de_DE/de_DE.mo";
+  if (!Exists(source)) return false;
+  ::mkdir((dir + "/lang").c_str(), 0755);
+  ::mkdir((dir + "/lang/de_DE").c_str(), 0755);
+  WriteFile(dir + "/lang/de_DE/de_DE.mo", ReadFile(source));
+  return true;
+#else
+  (void)dir;
+  return false;
+#endif
+}
+
+TEST_F(ProgramTest, GermanWithItsCatalogShowsGermanTextsInTheCompactVariant) {
+  ASSERT_TRUE(InstallGermanCatalog(dir_)) << "the build's catalog is missing";
+  WriteFile(configPath_, "CurrentLanguage=text:de_DE\nCurrentSettingsMode=number:0\n");
+  Start();
+  EXPECT_EQ(Utf8(frame()->GetLocale()->GetCanonicalName()), "de_DE");
+  EXPECT_TRUE(frame()->IsCompactVariant());
+  EXPECT_FALSE(log_->Has(wxLOG_Error, "catalog")) << log_->All();
+  EXPECT_EQ(StatusText(), "DVR getrennt");
+  EXPECT_EQ(Utf8(frame()->GetTab(kTabDateTime)->GetCaption()), "Uhrzeit");
+  EXPECT_EQ(Utf8(frame()->GetTab(kTabFolder)->GetCaption()), "Ordner");
+  EXPECT_EQ(Utf8(frame()->GetSyncButton()->GetCaption()), "Uhrzeit zum DVR senden");
+  EXPECT_EQ(Utf8(frame()->GetMessageBoxes()->box(kBoxNoCard)->GetCaption()), "Warnung!!");
+  // The empty texts stay empty, not the catalog's header.
+  EXPECT_EQ(frame()->GetBanner()->GetModelText(), "");
+
+  SeenDialog box;
+  wxTEST_DIALOG(ClickTab(kTabFolder), ExpectBox(&box, [this] { return StatusText(); }));
+  EXPECT_EQ(box.caption, "Information");
+  EXPECT_EQ(box.message, "Der DVR ist nicht verbunden.");
+}
+
+// The compact variant exists for these languages' longer texts: they must
+// fit their tab, the status box and the status row.
+TEST_F(ProgramTest, GermanTextsFitTabsStatusBoxAndStatusRow) {
+  ASSERT_TRUE(InstallGermanCatalog(dir_));
+  WriteFile(configPath_, "CurrentLanguage=text:de_DE\n");
+  Start();
+  PlugAndWait(SimulatedRecorder("K53"), "DVR verbunden");
+  wxClientDC dc(frame());
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  const int captionRight[kTabCount] = {65, 65, 60, 60};  // by tab index
+  for (int tab = 0; tab < kTabCount; ++tab) {
+    EXPECT_LE(dc.GetTextExtent(frame()->GetTab(tab)->GetCaption()).x, captionRight[tab])
+        << Utf8(frame()->GetTab(tab)->GetCaption());
+  }
+  wxFont statusFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  statusFont.SetPointSize(9);
+  dc.SetFont(statusFont.Bold());
+  const int statusRoom = 235 - 44;
+  for (int state : {kPageConnected, kPageDisconnected, kPageNoCard}) {
+    EXPECT_LE(dc.GetTextExtent(frame()->GetStatus()->GetText(state)).x, statusRoom);
+  }
+  for (int id : {kPageTime, kPageOption, kPageProfilesK53, kPageSettingsK53}) {
+    for (const wxString& text : {page(id)->GetSyncedText(), page(id)->GetNotSyncedText()}) {
+      EXPECT_LE(dc.GetTextExtent(text).x, statusRoom) << Utf8(text);
+    }
+  }
+  // The sync button with each caption stays clear of the right border.
+  const int rowRight = frame()->GetClientSize().x - 15;
+  for (int tab : {kTabSettings, kTabOption, kTabDateTime}) {
+    ClickTab(tab);
+    gui_test::WaitFor([&] { return frame()->GetSyncButton()->GetSize() ==
+                                   frame()->GetSyncButton()->ComputeFittedSize(); }, 2000);
+    gui_test::Yield();
+    const wxRect button = frame()->GetSyncButton()->GetRect();
+    EXPECT_EQ(button.GetSize(), frame()->GetSyncButton()->ComputeFittedSize());
+    EXPECT_LE(button.GetRight() + 1, rowRight) << Utf8(frame()->GetSyncButton()->GetCaption());
+    EXPECT_GE(button.GetLeft(), frame()->GetStatus()->GetRect().GetRight() + 1);
+  }
+}
+
+TEST_F(ProgramTest, GermanWithoutItsCatalogLogsTheCatalogErrorAndStaysEnglishInTheCompactVariant) {
+  WriteFile(configPath_, "CurrentLanguage=text:de_DE\n");
+  Start();
+  const wxLanguageInfo* german = wxLocale::FindLanguageInfo("de_DE");
+  ASSERT_NE(german, nullptr);
+  wxString name = german->GetLocaleName();
+  if (name.empty()) name = german->CanonicalName;
+  EXPECT_TRUE(log_->Has(wxLOG_Error, "Couldn't find/load the catalog for locale '" + Utf8(name) + "'."))
+      << log_->All();
+  EXPECT_EQ(Utf8(frame()->GetLocale()->GetCanonicalName()), "de_DE");
+  EXPECT_TRUE(frame()->IsCompactVariant());
+  EXPECT_EQ(StatusText(), "DVR Disconnected");
+  EXPECT_EQ(Utf8(frame()->GetTab(kTabDateTime)->GetCaption()), "Date Time");
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+TEST_F(ProgramTest, UnknownLanguageIsLoggedAndTheProgramRunsInEnglish) {
+  WriteFile(configPath_, "CurrentLanguage=text:../../xx\n");
+  Start();
+  EXPECT_TRUE(log_->Has(wxLOG_Warning, "This language is not supported by the system.")) << log_->All();
+  EXPECT_TRUE(log_->Has(wxLOG_Error, "Couldn't find/load the catalog for locale '../../xx'.")) << log_->All();
+  EXPECT_FALSE(frame()->IsCompactVariant());
+  EXPECT_EQ(StatusText(), "DVR Disconnected");
+}
+
+TEST_F(ProgramTest, PluggedK53IsShownOnEveryPageAndTheSettingsTabLeadsToItsPage) {
+  SimulatedRecorder recorder("K53", "2.4.1");
+  // 2011-07-01 10:00:00 UTC, one hour east, no summer time.
+  SimulatedRecorder::ClockPage clock{};
+  PutU32(clock.data(), 1309514400u);
+  PutU32(clock.data() + 4, 3600u);
+  recorder.set_clock_page(clock);
+  Start();
+  PlugAndWait(recorder);
+  EXPECT_EQ(PageStates(), std::vector<int>(kPageCount, kPageConnected));
+  EXPECT_EQ(frame()->GetBanner()->GetModelText(), "K53");
+  EXPECT_EQ(frame()->GetBanner()->GetFirmwareText(), "2.4.1");
+  EXPECT_EQ(frame()->GetTab(kTabSettings)->GetPageId(), kPageProfilesK53);
+  // The first read connects; it does not mark the page synced.
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageTime);
+  EXPECT_TRUE(page(kPageTime)->GetPanel()->IsEnabled());
+  // The recorder's clock as read, in its own zone.
+  EXPECT_EQ(Utf8(timePage()->GetSnapshotDateText()->GetLabel()), "01 Jul, 2011");
+  EXPECT_EQ(Utf8(timePage()->GetSnapshotTimeText()->GetLabel()), "11:00:00");
+
+  ClickTab(kTabSettings);
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageProfilesK53);
+  EXPECT_TRUE(page(kPageProfilesK53)->GetPanel()->IsShown());
+  EXPECT_TRUE(page(kPageProfilesK53)->GetPanel()->IsEnabled());
+  EXPECT_EQ(StatusText(), "DVR Connected");
+  EXPECT_EQ(Utf8(frame()->GetSyncButton()->GetCaption()), "Sync Settings to DVR");
+
+  // Clicking the tab of the page shown changes nothing.
+  int id = kPageProfilesK53;
+  frame()->OnTabClicked(&id);
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageProfilesK53);
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+TEST_F(ProgramTest, AnotherModelPlugedInWhileAModelPageIsShownReplacesIt) {
+  Start();
+  PlugAndWait(SimulatedRecorder("K53"));
+  ClickTab(kTabSettings);
+  ASSERT_EQ(frame()->GetCurrentPage(), kPageProfilesK53);
+  Pull();
+  ASSERT_TRUE(WaitForStatus("DVR Disconnected"));
+  // Without a recorder the Settings tab is back on model id 1's page.
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageProfilesK48);
+  PlugAndWait(SimulatedRecorder("K54"));
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageProfilesK54);
+  EXPECT_TRUE(page(kPageProfilesK54)->GetPanel()->IsShown());
+  EXPECT_FALSE(page(kPageProfilesK48)->GetPanel()->IsShown());
+}
+
+// Sets a time zone for the test (standard offset +1 h, summer time +2 h).
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (old) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ScopedTimeZone() {
+    if (had_) ::setenv("TZ", old_.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST_F(ProgramTest, SyncingTheClockWritesThePcTimeWithTheStandardOffset) {
+  ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  Start();
+  PlugAndWait(SimulatedRecorder("K53"));
+  ASSERT_EQ(frame()->GetCurrentPage(), kPageTime);
+  const std::int64_t before = now_as_standard_time();
+  ClickSync();
+  ASSERT_TRUE(WaitForStatus("Date Time Updated")) << StatusText();
+  const std::int64_t after = now_as_standard_time();
+  EXPECT_EQ(page(kPageTime)->GetState(), kPageSynced);
+  const auto clock = drives_->recorder('E')->clock_page();
+  const std::int64_t written = U32(clock.data());
+  EXPECT_GE(written, before);
+  EXPECT_LE(written, after);
+  EXPECT_EQ(static_cast<std::int32_t>(U32(clock.data() + 4)), 3600);
+  EXPECT_EQ(U32(clock.data() + 8), 0u);
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+TEST_F(ProgramTest, RefusedCustomYearShowsTheBoxAndWritesNothing) {
+  ScopedTimeZone zone("UTC0");
+  SimulatedRecorder recorder("K53");
+  const std::string root = dir_ + "/recorder";
+  ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((root + "/Movra").c_str(), 0755), 0);
+  WriteFile(root + "/Movra/Movra_20300101_000000.avi", "x");
+  recorder.set_root(root);
+  Start();
+  PlugAndWait(recorder);
+  drives_->recorder('E')->clear_log();
+
+  app_pageTime* time = timePage();
+  ASSERT_NE(time, nullptr);
+  time->GetCustomRadio()->SetValue(true);
+  SendCommand(time->GetCustomRadio(), wxEVT_RADIOBUTTON);
+  // Choosing the source alone is no unsynced change.
+  EXPECT_EQ(StatusText(), "DVR Connected");
+  EXPECT_TRUE(time->GetDatePicker()->IsEnabled());
+  time->GetDatePicker()->SetValue(wxDateTime(1, wxDateTime::Jun, 2030, 12, 0, 0));
+  wxDateEvent changed(time->GetDatePicker(), time->GetDatePicker()->GetValue(), wxEVT_DATE_CHANGED);
+  time->GetDatePicker()->GetEventHandler()->ProcessEvent(changed);
+  EXPECT_EQ(StatusText(), "Custom Time Not Sync");
+
+  SeenDialog box;
+  wxTEST_DIALOG(ClickSync(), ExpectBox(&box, [this] { return StatusText(); }));
+  EXPECT_EQ(box.message, kMessageTable[kBoxCustomDateRange].message);
+  // Nothing was renamed.
+  EXPECT_EQ(FolderNames(root + "/Movra"), std::vector<std::string>{"Movra_20300101_000000.avi"});
+
+  // The PC time goes through afterwards; by then a write of the refused sync
+  // would have reached the recorder before it.
+  time->GetPcRadio()->SetValue(true);
+  SendCommand(time->GetPcRadio(), wxEVT_RADIOBUTTON);
+  ClickSync();
+  ASSERT_TRUE(WaitForStatus("Date Time Updated")) << StatusText();
+  int clockWrites = 0;
+  for (const platform::SimulatedCommand& c : drives_->recorder('E')->commands()) {
+    if (c.opcode == 0x15 && c.page == kPageClock) ++clockWrites;
+  }
+  EXPECT_EQ(clockWrites, 1);
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+TEST_F(ProgramTest, RecorderWithoutCardShowsTheBoxThenDisconnected) {
+  Start();
+  SimulatedRecorder recorder("K53");
+  recorder.set_card_present(false);
+  SeenDialog box;
+  wxTEST_DIALOG(
+      {
+        Plug(recorder);
+        EXPECT_TRUE(gui_test::WaitFor([&] { return !box.message.empty(); }, kLongWaitMs));
+      },
+      ExpectBox(&box, [this] { return StatusText(); }));
+  EXPECT_EQ(box.caption, "Warning!!");
+  EXPECT_EQ(box.message, kMessageTable[kBoxNoCard].message);
+  EXPECT_EQ(box.status, "No SD Card Detected");
+  EXPECT_TRUE(WaitForStatus("DVR Disconnected"));
+  EXPECT_EQ(PageStates(), std::vector<int>(kPageCount, kPageDisconnected));
+  EXPECT_EQ(frame()->GetBanner()->GetModelText(), "");
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+TEST_F(ProgramTest, PulledRecorderLeavesEveryPageDisconnected) {
+  Start();
+  PlugAndWait(SimulatedRecorder("K53", "3.0"));
+  ClickTab(kTabOption);
+  Pull();
+  ASSERT_TRUE(WaitForStatus("DVR Disconnected"));
+  EXPECT_EQ(PageStates(), std::vector<int>(kPageCount, kPageDisconnected));
+  EXPECT_EQ(frame()->GetBanner()->GetModelText(), "");
+  EXPECT_EQ(frame()->GetBanner()->GetFirmwareText(), "");
+  EXPECT_EQ(frame()->GetTab(kTabSettings)->GetPageId(), kPageProfilesK48);
+  EXPECT_EQ(frame()->GetDeviceState().drive_letter, 0);
+  // The Option page stays usable.
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageOption);
+  EXPECT_TRUE(page(kPageOption)->GetPanel()->IsEnabled());
+}
+
+TEST_F(ProgramTest, FolderTabWithoutRecorderTellsDisconnected) {
+  std::vector<std::vector<std::string>> started;
+  platform::ScopedFolderLauncher launcher([&](const std::vector<std::string>& argv) {
+    started.push_back(argv);
+    return true;
+  });
+  Start();
+  SeenDialog box;
+  wxTEST_DIALOG(ClickTab(kTabFolder), ExpectBox(&box, [this] { return StatusText(); }));
+  EXPECT_EQ(box.caption, "Information");
+  EXPECT_EQ(box.message, "DVR disconnected.");
+  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageTime);
+  EXPECT_FALSE(frame()->GetTab(kTabFolder)->IsSelected());
+}
+
+TEST_F(ProgramTest, FolderTabWithRecorderOpensItsRootAsOneArgument) {
+  std::vector<std::vector<std::string>> started;
+  platform::ScopedFolderLauncher launcher([&](const std::vector<std::string>& argv) {
+    started.push_back(argv);
+    return true;
+  });
+  // A root whose name a shell would take apart.
+  const std::string root = dir_ + "/rec $(touch pwned); x";
+  ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+  SimulatedRecorder recorder("K53");
+  recorder.set_root(root);
+  Start();
+  PlugAndWait(recorder);
+  ClickTab(kTabFolder);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (std::vector<std::string>{platform::kFolderOpenCommand, root}));
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageTime);
+  EXPECT_EQ(StatusText(), "DVR Connected");
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+TEST_F(ProgramTest, OptionSaveWithNewLanguageStoresItAndTellsOfTheRestartOnce) {
+  WriteFile(configPath_, "CurrentLanguage=text:en_US\nCurrentSettingsMode=number:0\n");
+  Start();
+  ClickTab(kTabOption);
+  ASSERT_EQ(frame()->GetCurrentPage(), kPageOption);
+  EXPECT_TRUE(page(kPageOption)->GetPanel()->IsEnabled());
+  EXPECT_EQ(Utf8(frame()->GetSyncButton()->GetCaption()), "Save Option");
+  app_pageOption* option = optionPage();
+  ASSERT_NE(option, nullptr);
+  option->GetLanguageBox()->SetSelection(4);  // Deutsch
+  SendCommand(option->GetLanguageBox(), wxEVT_COMBOBOX, 4);
+  EXPECT_EQ(StatusText(), "Option Not Saved");
+
+  SeenDialog box;
+  wxTEST_DIALOG(ClickSync(), ExpectBox(&box, [this] { return StatusText(); }));
+  EXPECT_EQ(box.message, kMessageTable[kBoxOptionSaved].message);
+  EXPECT_EQ(StatusText(), "Option Saved");
+  platform::ConfigStore store;
+  ASSERT_TRUE(store.open(platform::ConfigAccess::kQuery, configPath_));
+  EXPECT_EQ(store.query_text(platform::kConfigCurrentLanguage), std::optional<std::string>("de_DE"));
+  EXPECT_EQ(store.query_number(platform::kConfigCurrentSettingsMode), std::optional<std::uint32_t>(0));
+
+  // Saved again unchanged: no box.
+  ClickSync();
+  EXPECT_TRUE(catcher_->seen.empty());
+  EXPECT_EQ(StatusText(), "Option Saved");
+  // The running language does not change before the next start.
+  EXPECT_EQ(Utf8(frame()->GetLocale()->GetCanonicalName()), "en_US");
+}
+
+TEST_F(ProgramTest, OptionSaveWithNewModeTurnsTheSettingsTabToTheOtherPageKind) {
+  WriteFile(configPath_, "CurrentLanguage=text:en_US\nCurrentSettingsMode=number:0\n");
+  Start();
+  PlugAndWait(SimulatedRecorder("K53"));
+  ClickTab(kTabOption);
+  app_pageOption* option = optionPage();
+  ASSERT_NE(option, nullptr);
+  option->GetModeBox()->SetSelection(1);  // Custom Mode
+  SendCommand(option->GetModeBox(), wxEVT_COMBOBOX, 1);
+  EXPECT_EQ(StatusText(), "Option Not Saved");
+  ClickSync();
+  EXPECT_EQ(StatusText(), "Option Saved");
+  EXPECT_EQ(frame()->GetSettingsMode(), kSettingsModeCustom);
+  EXPECT_EQ(frame()->GetTab(kTabSettings)->GetPageId(), kPageSettingsK53);
+  platform::ConfigStore store;
+  ASSERT_TRUE(store.open(platform::ConfigAccess::kQuery, configPath_));
+  EXPECT_EQ(store.query_number(platform::kConfigCurrentSettingsMode), std::optional<std::uint32_t>(1));
+  // Same language: no restart box.
+  EXPECT_TRUE(catcher_->seen.empty());
+
+  ClickTab(kTabSettings);
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageSettingsK53);
+  EXPECT_EQ(StatusText(), "DVR Connected");
+}
+
+TEST_F(ProgramTest, OptionSaveWithoutConfigurationWritesNothingButTakesTheMode) {
+  Start();
+  ClickTab(kTabOption);
+  app_pageOption* option = optionPage();
+  ASSERT_NE(option, nullptr);
+  option->GetModeBox()->SetSelection(1);
+  SendCommand(option->GetModeBox(), wxEVT_COMBOBOX, 1);
+  ClickSync();
+  EXPECT_EQ(StatusText(), "Option Saved");
+  EXPECT_EQ(frame()->GetTab(kTabSettings)->GetPageId(), kPageSettingsK48);
+  EXPECT_FALSE(Exists(configPath_));
+}
+
+TEST_F(ProgramTest, ClosingWithRecorderConnectedEndsEveryThreadItStarted) {
+  const int before = ThreadCount();
+  const unsigned lateBefore = observer::late_worker_reports();
+  Start();
+  PlugAndWait(SimulatedRecorder("K53"));
+  // Bridge, recorder module and device monitor.
+  EXPECT_GE(ThreadCount(), before + 3);
+  Close();
+  EXPECT_EQ(frame(), nullptr);
+  EXPECT_TRUE(gui_test::WaitFor([&] { return ThreadCount() <= before; }, kLongWaitMs))
+      << ThreadCount() << " threads, " << before << " before";
+  EXPECT_EQ(observer::late_worker_reports(), lateBefore);
+}
+
+// The start-up's own recorder selection, from the environment: the simulated
+// recorder is there from the start, and the signals pull and plug it.
+TEST_F(ProgramTest, SimulatorFromTheEnvironmentIsFoundAndFollowsItsSignals) {
+  platform::ScopedDriveAccess restore(platform::current_drive_access());
+  ::setenv(platform::kSimulatorVariable, "k54", 1);
+  ::setenv(platform::kSimulatorRootVariable, (dir_ + "/simulated").c_str(), 1);
+  frame_ = StartProgram(configPath_);
+  ::unsetenv(platform::kSimulatorVariable);
+  ::unsetenv(platform::kSimulatorRootVariable);
+  ASSERT_NE(frame(), nullptr);
+  ASSERT_TRUE(WaitForStatus("DVR Connected")) << StatusText();
+  EXPECT_EQ(frame()->GetBanner()->GetModelText(), "K54");
+  EXPECT_EQ(frame()->GetBanner()->GetFirmwareText(), platform::kSimulatorFirmware);
+  EXPECT_TRUE(Exists(dir_ + "/simulated/Movra"));
+
+  ::raise(SIGUSR2);
+  ASSERT_TRUE(WaitForStatus("DVR Disconnected")) << StatusText();
+  ::raise(SIGUSR1);
+  ASSERT_TRUE(WaitForStatus("DVR Connected")) << StatusText();
+  Close();
+}
+
+}  // namespace
