@@ -109,6 +109,8 @@ void SettingOptionGroup::Create(wxWindow* parent, int right, int top, int captio
 
   captionText_ = new wxStaticText(parent, wxID_ANY, caption_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   captionText_->SetFont(font_);
+  // GTK keeps the size measured with the normal font; a bold caption would be cut.
+  captionText_->SetSize(captionText_->GetBestSize());
   captionText_->Move(captionX, top + (height - captionText_->GetSize().y) / 2);
 
   wxBitmap line_bitmap;

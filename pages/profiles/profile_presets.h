@@ -225,9 +225,10 @@ constexpr PresetSet<Length, Count> ComposeSet(const ProfileKind (&kinds)[Count],
 
 }  // namespace profile_presets
 
-// The preset sets. Family A: VGA (MV6730, K48, K48GEN), HD-1 (MV6915, K53,
-// SPYK53), HD-2 (LR2953, K54, K54GEN, SPYK54), HD-3 (WEF580); family B
-// (LR2978, KTV86, WEF581, DELVOR38C); KTV85; K47 with 15-byte presets.
+// The preset sets, each page's kProfilePresets. Family A: VGA (MV6730, K48,
+// K48GEN), HD-1 (MV6915, K53, SPYK53), HD-2 (LR2953, K54, K54GEN, SPYK54),
+// HD-3 (WEF580); family B (LR2978, KTV86, WEF581, DELVOR38C); KTV85; K47
+// with 15-byte presets.
 namespace profile_presets {
 constexpr std::size_t kWhole = kSettingsRecordSize;
 inline constexpr auto kVga = ComposeSet<kWhole>(kFamilyAProfiles, kVgaRule);

@@ -3,6 +3,8 @@
 // data, and the bytes written without a row. Byte 14 comes with the model.
 #pragma once
 
+#include <wx/translation.h>
+
 #include "device/settings_record.h"
 #include "pages/settings/settings_rows_page.h"
 
@@ -135,7 +137,7 @@ inline constexpr SettingRows<4> kK47LastRows{{
 inline constexpr SettingRows<11> kK47Rows = Joined(kVgaCameraRows, kK47LastRows);
 inline constexpr FixedSetting kK47Fixed[] = {
     {kSettingMotionTrigger, 0}, {kSettingVibrationTrigger, 1}, {kSettingVibrationStandby, 1}};
-inline constexpr SettingChoiceNote kK47Note{kSettingAutoOnOff, 3, "(Will stop record when\n      car-shutdown!!)"};
+inline constexpr SettingChoiceNote kK47Note{kSettingAutoOnOff, 3, wxTRANSLATE("(Will stop record when\n      car-shutdown!!)")};
 
 // ---------------------------------------------------------------------------
 // TRW02, and TRQ03 and TRQ04: HD, with a row of their own for scheduled

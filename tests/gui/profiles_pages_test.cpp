@@ -655,6 +655,9 @@ TEST_F(ProfilesPagesTest, AClickChecksOneProfileAndReachesTheWindowAsASettingCho
     EXPECT_EQ(radioEvents_.front(), ID_SETTING_CHOICE);
     EXPECT_EQ(page->GetCheckedIndex(), static_cast<int>(target));
   }
+  // Leave the pointer where no later test's window hovers.
+  sim.MouseMove(wxGetDisplaySize().x - 1, wxGetDisplaySize().y - 1);
+  gui_test::Yield();
 }
 
 // Pictures of two pages as shown, for a look by eye: set

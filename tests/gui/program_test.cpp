@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 #include <wx/datectrl.h>
+#include <wx/timectrl.h>
 #include <wx/dateevt.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
@@ -608,6 +609,10 @@ TEST_F(ProgramTest, RefusedCustomYearShowsTheBoxAndWritesNothing) {
   // Choosing the source alone is no unsynced change.
   EXPECT_EQ(StatusText(), "DVR Connected");
   EXPECT_TRUE(time->GetDatePicker()->IsEnabled());
+  // The time picker raises its own kind of change event.
+  wxDateEvent timeChanged(time->GetTimePicker(), wxDateTime::Now(), wxEVT_TIME_CHANGED);
+  time->GetTimePicker()->GetEventHandler()->ProcessEvent(timeChanged);
+  EXPECT_EQ(StatusText(), "Custom Time Not Sync");
   time->GetDatePicker()->SetValue(wxDateTime(1, wxDateTime::Jun, 2030, 12, 0, 0));
   wxDateEvent changed(time->GetDatePicker(), time->GetDatePicker()->GetValue(), wxEVT_DATE_CHANGED);
   time->GetDatePicker()->GetEventHandler()->ProcessEvent(changed);
@@ -775,6 +780,15 @@ TEST_F(ProgramTest, OptionSaveWithoutConfigurationWritesNothingButTakesTheMode) 
 }
 
 TEST_F(ProgramTest, ClosingWithRecorderConnectedEndsEveryThreadItStarted) {
+  // The toolkit starts threads of its own with its first shown window; let it
+  // do so before counting, so only the program's threads are measured.
+  {
+    auto* warm = new wxFrame(nullptr, wxID_ANY, "warm-up");
+    warm->Show();
+    gui_test::Yield();
+    warm->Destroy();
+    gui_test::Yield();
+  }
   const int before = ThreadCount();
   const unsigned lateBefore = observer::late_worker_reports();
   Start();
