@@ -14,29 +14,27 @@ namespace {
 // The car texts name the recorder twice. Their lines were broken in two
 // layouts: one for a long name ("MV-6730"), one for a short one ("DVR").
 // Each model's texts are catalog keys of their own.
-#define BRELVO_CAR_TEXTS_LONG_NAME(name)                                                                   \
-  CarTexts {                                                                                               \
-    wxTRANSLATE("When " name " is connected to the lighter through\nthe 5V car adapter, " name                         \
-    " will automatically\nstart recording when car is stopped, and stop\nrecording once car is started. "  \
-    "Together with\nvibration-triggering, this mode is best used for\nfighting against car theft."),        \
-        wxTRANSLATE("When " name " is connected to the lighter through\nthe 5V car adapter, " name                     \
-        " will automatically\nstart recording when car is started and stop\nrecording when car is "        \
-        "stopped."),                                                                                        \
-        wxTRANSLATE("When " name " is connected to the lighter through\nthe 5V car adapter, " name                     \
-        " will automatically\nstart recording when car is started and keep\nrecording even when car is "   \
-        "stopped. Protect your\ncar anytime.")                                                            \
+#define BRELVO_CAR_TEXTS_LONG_NAME(name)                                                                           \
+  CarTexts {                                                                                                       \
+    wxTRANSLATE("When " name " is connected to the lighter through\nthe 5V car adapter, " name                     \
+                " will automatically\nstart recording when car is stopped, and stop\nrecording once car is started. " \
+                "Together with\nvibration-triggering, this mode is best used for\nfighting against car theft."),   \
+    wxTRANSLATE("When " name " is connected to the lighter through\nthe 5V car adapter, " name                     \
+                " will automatically\nstart recording when car is started and stop\nrecording when car is stopped."), \
+    wxTRANSLATE("When " name " is connected to the lighter through\nthe 5V car adapter, " name                     \
+                " will automatically\nstart recording when car is started and keep\nrecording even when car is "   \
+                "stopped. Protect your\ncar anytime.")                                                             \
   }
-#define BRELVO_CAR_TEXTS_SHORT_NAME(name)                                                                  \
-  CarTexts {                                                                                               \
-    wxTRANSLATE("When " name " is connected to the lighter through the\n5V car adapter, " name                         \
-    " will automatically start\nrecording when car is stopped, and stop recording\nonce car is started. "  \
-    "Together with vibration-\ntriggering, this mode is best used for fighting\nagainst car theft."),       \
-        wxTRANSLATE("When " name " is connected to the lighter through the\n5V car adapter, " name                     \
-        " will automatically start\nrecording when car is started and stop recording\nwhen car is "        \
-        "stopped."),                                                                                        \
-        wxTRANSLATE("When " name " is connected to the lighter through the\n5V car adapter, " name                     \
-        " will automatically start\nrecording when car is started and keep recording\neven when car is "   \
-        "stopped. Protect your car\nanytime.")                                                            \
+#define BRELVO_CAR_TEXTS_SHORT_NAME(name)                                                                          \
+  CarTexts {                                                                                                       \
+    wxTRANSLATE("When " name " is connected to the lighter through the\n5V car adapter, " name                     \
+                " will automatically start\nrecording when car is stopped, and stop recording\nonce car is started. " \
+                "Together with vibration-\ntriggering, this mode is best used for fighting\nagainst car theft."),  \
+    wxTRANSLATE("When " name " is connected to the lighter through the\n5V car adapter, " name                     \
+                " will automatically start\nrecording when car is started and stop recording\nwhen car is stopped."), \
+    wxTRANSLATE("When " name " is connected to the lighter through the\n5V car adapter, " name                     \
+                " will automatically start\nrecording when car is started and keep recording\neven when car is "   \
+                "stopped. Protect your car\nanytime.")                                                             \
   }
 
 constexpr CarTexts kCarTextsMV6730 = BRELVO_CAR_TEXTS_LONG_NAME("MV-6730");

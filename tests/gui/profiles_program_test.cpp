@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,8 @@ const ModelCase kModels[] = {
     {"K53Driving", kPageProfilesK53, Bytes({4, 3, 0, 1, 1, 1, 2, 0, 1, 2, 1, 2, 3, 1, 1, 1, 1}), 0, 1,
      Bytes({4, 3, 0, 0, 1, 1, 2, 0, 1, 3, 1, 2, 1, 1, 1, 2, 1}), 0},
 };
+
+void PrintTo(const ModelCase& c, std::ostream* out) { *out << c.name; }
 
 std::string ModelName(const ModelCase& c) {
   std::string name = c.name;

@@ -789,6 +789,10 @@ TEST_F(ProgramTest, ClosingWithRecorderConnectedEndsEveryThreadItStarted) {
     warm->Destroy();
     gui_test::Yield();
   }
+  // The toolkit starts threads of its own for its first window; count
+  // after one run of the program.
+  Start();
+  Close();
   const int before = ThreadCount();
   const unsigned lateBefore = observer::late_worker_reports();
   Start();
