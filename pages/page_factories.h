@@ -1,5 +1,5 @@
 // The factories of the 41 pages, one per page id. Each lives with its page
-// class; placeholder_pages.cpp holds those whose class is not built yet.
+// class.
 #pragma once
 
 #include <cstdint>
