@@ -780,17 +780,8 @@ TEST_F(ProgramTest, OptionSaveWithoutConfigurationWritesNothingButTakesTheMode) 
 }
 
 TEST_F(ProgramTest, ClosingWithRecorderConnectedEndsEveryThreadItStarted) {
-  // The toolkit starts threads of its own with its first shown window; let it
-  // do so before counting, so only the program's threads are measured.
-  {
-    auto* warm = new wxFrame(nullptr, wxID_ANY, "warm-up");
-    warm->Show();
-    gui_test::Yield();
-    warm->Destroy();
-    gui_test::Yield();
-  }
-  // The toolkit starts threads of its own for its first window; count
-  // after one run of the program.
+  // The toolkit starts threads of its own for the program's first windows;
+  // count after one run of the program.
   Start();
   Close();
   const int before = ThreadCount();
