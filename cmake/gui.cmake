@@ -21,11 +21,26 @@ endif()
 add_executable(BrelvoWidget app/main.cpp)
 target_link_libraries(BrelvoWidget PRIVATE brelvo_gui)
 
+# Setup, the installer launcher: its own program, sharing no code with
+# BrelvoWidget. It gets no project include folders, and the build stops when
+# one of its files includes something of BrelvoWidget's.
 file(GLOB SETUP_SOURCES CONFIGURE_DEPENDS setup/*.cpp)
-if(SETUP_SOURCES)
-  add_executable(Setup ${SETUP_SOURCES})
-  target_link_libraries(Setup PRIVATE ${wxWidgets_LIBRARIES})
-endif()
+file(GLOB SETUP_FILES CONFIGURE_DEPENDS setup/*.cpp setup/*.h setup/*.xpm)
+list(REMOVE_ITEM SETUP_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/setup/main.cpp)
+set(SETUP_INCLUDE_STAMP ${CMAKE_BINARY_DIR}/setup_includes.stamp)
+add_custom_command(
+  OUTPUT ${SETUP_INCLUDE_STAMP}
+  COMMAND ${CMAKE_COMMAND} "-DSOURCES=${SETUP_FILES}" -DSTAMP=${SETUP_INCLUDE_STAMP}
+          -P ${CMAKE_CURRENT_LIST_DIR}/setup_includes.cmake
+  DEPENDS ${SETUP_FILES} ${CMAKE_CURRENT_LIST_DIR}/setup_includes.cmake
+  COMMENT "Checking that Setup includes nothing of BrelvoWidget"
+  VERBATIM)
+add_custom_target(setup_include_check DEPENDS ${SETUP_INCLUDE_STAMP})
+add_library(brelvo_setup STATIC ${SETUP_SOURCES})
+target_link_libraries(brelvo_setup PUBLIC ${wxWidgets_LIBRARIES})
+add_dependencies(brelvo_setup setup_include_check)
+add_executable(BrelvoSetup setup/main.cpp)
+target_link_libraries(BrelvoSetup PRIVATE brelvo_setup)
 
 # GUI tests: real windows, run under Xvfb one at a time (the UI simulator moves
 # the one pointer of the display).
@@ -36,6 +51,14 @@ target_precompile_headers(gui_tests REUSE_FROM brelvo_gui)
 gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   PROPERTIES LABELS "gui" RUN_SERIAL TRUE TIMEOUT 300)
+
+# Setup's tests: its own window under Xvfb, linked with Setup's files only.
+file(GLOB SETUP_TEST_SOURCES CONFIGURE_DEPENDS tests/setup/*.cpp)
+add_executable(setup_tests ${SETUP_TEST_SOURCES})
+target_include_directories(setup_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/setup ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(setup_tests PRIVATE brelvo_setup GTest::gtest)
+gtest_discover_tests(setup_tests DISCOVERY_MODE PRE_TEST
+  PROPERTIES LABELS "setup" RUN_SERIAL TRUE TIMEOUT 120)
 
 if(BRELVO_BENCH)
   file(GLOB GUI_BENCH_SOURCES CONFIGURE_DEPENDS bench/gui_*.cpp)

@@ -1,0 +1,21 @@
+# Fails when a Setup source includes anything of BrelvoWidget: Setup shares
+# no code with it. Run as: cmake -DSTAMP=<file> -DSOURCES=<a;b;...> -P this file.
+set(forbidden "^(app|pages|widgets|device|schedule|platform|resources|tests)/")
+set(bad "")
+foreach(file IN LISTS SOURCES)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "include[ \t]*([<\"])([^>\"]*)[>\"]")
+      set(kind "${CMAKE_MATCH_1}")
+      set(name "${CMAKE_MATCH_2}")
+      # Quoted includes name Setup's own files, beside the source.
+      if(name MATCHES "${forbidden}" OR name MATCHES "\\.\\." OR (kind STREQUAL "\"" AND name MATCHES "/"))
+        string(APPEND bad "\n  ${file}: ${line}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "Setup must not include BrelvoWidget's code:${bad}")
+endif()
+file(TOUCH "${STAMP}")

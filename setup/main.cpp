@@ -1,0 +1,3 @@
+#include "multi_lang_setup.h"
+
+wxIMPLEMENT_APP(MultiLangSetup);

@@ -1,0 +1,241 @@
+// Setup's window and its run of the installer's open command.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/filefn.h>
+#include <wx/stattext.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "setup_frame.h"
+#include "setup_test_env.h"
+#include "tests/gui/gui_test_util.h"
+
+namespace setup_test {
+
+void TestSetupApp::OnUnhandledException() { ADD_FAILURE() << "unhandled exception in an event handler"; }
+
+bool TestSetupApp::Start(const std::vector<std::string>& arguments) {
+  std::vector<wxString> words{"BrelvoSetup"};
+  for (const std::string& a : arguments) words.push_back(wxString::FromUTF8(a));
+  std::vector<wxWCharBuffer> buffers;
+  std::vector<wchar_t*> pointers;
+  for (const wxString& w : words) buffers.push_back(w.wc_str());
+  for (auto& b : buffers) pointers.push_back(b.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(words.size());
+  argv.Init(argc, pointers.data());
+  return MultiLangSetup::OnInit();
+}
+
+namespace {
+
+const std::string kNothingRan = "(nothing ran)";
+
+std::vector<std::string> Recorded() {
+  std::ifstream in(RecordFile(), std::ios::binary);
+  if (!in) return {kNothingRan};
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : all) {
+    if (c == '\0') {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+class SetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::remove(RecordFile().c_str());
+    ASSERT_TRUE(wxTopLevelWindows.empty());
+  }
+  void TearDown() override { gui_test::DestroyAllTopLevels(); }
+
+  wxMainFrame* Start(const std::vector<std::string>& arguments) {
+    auto* app = static_cast<TestSetupApp*>(wxTheApp);
+    EXPECT_TRUE(app->Start(arguments));
+    auto* frame = dynamic_cast<wxMainFrame*>(app->GetTopWindow());
+    EXPECT_NE(frame, nullptr);
+    gui_test::Yield();
+    return frame;
+  }
+
+  template <typename T>
+  static T* Find(wxWindow* frame, int id) {
+    T* window = dynamic_cast<T*>(frame->FindWindow(id));
+    EXPECT_NE(window, nullptr) << "no window " << id;
+    return window;
+  }
+
+  static wxStaticText* ProgressLine(wxWindow* frame) {
+    return dynamic_cast<wxStaticText*>(frame->FindWindow("staticText"));
+  }
+
+  static void Click(wxWindow* frame, int id) {
+    wxButton* button = Find<wxButton>(frame, id);
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+  }
+
+  // The window must be on its way out, and then gone.
+  static void ExpectClosed(wxWindow* frame) {
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    gui_test::Yield();
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(wxTopLevelWindows.empty());
+  }
+};
+
+std::string Cwd() { return std::string(wxGetCwd().utf8_str()); }
+
+TEST_F(SetupTest, WindowBeforeOk) {
+  wxMainFrame* frame = Start({});
+  EXPECT_EQ(frame->GetTitle(), "Brelvo Widget Setup");
+  EXPECT_EQ(frame->GetSize(), wxSize(270, 120));
+  EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
+  EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
+  EXPECT_EQ(frame->GetWindowStyleFlag(), 0x20401C00);
+  EXPECT_TRUE(frame->GetIcon().IsOk());
+  EXPECT_EQ(frame->GetPackageName(), "BrelvoWidget1011.msi");
+
+  auto* combo = Find<wxComboBox>(frame, ID_SETUP_LANGUAGE);
+  EXPECT_EQ(combo->GetPosition(), wxPoint(11, 11));
+  EXPECT_EQ(combo->GetSize().x, 233);
+  EXPECT_TRUE(combo->HasFlag(wxCB_READONLY));
+  EXPECT_EQ(combo->GetSelection(), 0);
+  EXPECT_EQ(combo->GetValue(), "English");
+  const char* names[] = {"English", "繁體中文", "简体中文", "Deutsch", "Français", "Italiano"};
+  ASSERT_EQ(combo->GetCount(), 6u);
+  for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(combo->GetString(i), wxString::FromUTF8(names[i])) << i;
+
+  auto* ok = Find<wxButton>(frame, ID_SETUP_OK);
+  auto* cancel = Find<wxButton>(frame, ID_SETUP_CANCEL);
+  EXPECT_EQ(ok->GetLabel(), "OK");
+  EXPECT_EQ(ok->GetPosition(), wxPoint(88, 47));
+  EXPECT_EQ(cancel->GetLabel(), "Cancel");
+  EXPECT_EQ(cancel->GetPosition(), wxPoint(170, 47));
+  EXPECT_EQ(ok->GetParent()->GetBackgroundColour(), wxColour(240, 240, 240));
+  ASSERT_NE(ProgressLine(frame), nullptr);
+  EXPECT_FALSE(ProgressLine(frame)->IsShown());
+}
+
+// Each row runs the open command with the package path, then its transform
+// (the text after the blank, as one argument).
+struct RowCase {
+  int row;
+  const char* transform;
+};
+
+class SetupRowTest : public SetupTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(SetupRowTest, RunsTheOpenCommandWithTheRowsTransform) {
+  wxMainFrame* frame = Start({});
+  Find<wxComboBox>(frame, ID_SETUP_LANGUAGE)->SetSelection(GetParam().row);
+  Click(frame, ID_SETUP_OK);
+  std::vector<std::string> expected = {RecorderScript(), Cwd() + "/BrelvoWidget1011.msi"};
+  const std::string transform = GetParam().transform;
+  if (!transform.empty()) {
+    ASSERT_EQ(transform[0], ' ');
+    expected.push_back(transform.substr(1));
+  }
+  EXPECT_EQ(Recorded(), expected);
+  ExpectClosed(frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SetupRowTest,
+                         ::testing::Values(RowCase{0, ""}, RowCase{1, " TRANSFORMS=\":zh-tw.mst\""},
+                                           RowCase{2, " TRANSFORMS=\":zh-cn.mst\""},
+                                           RowCase{3, " TRANSFORMS=\":de-de.mst\""},
+                                           RowCase{4, " TRANSFORMS=\":fr-fr.mst\""},
+                                           RowCase{5, " TRANSFORMS=\":it-it.mst\""}));
+
+TEST(SetupLanguages, TransformTextsAreExact) {
+  const std::vector<LanguageEntry> rows = SetupLanguages();
+  ASSERT_EQ(rows.size(), 6u);
+  const char* transforms[] = {"",
+                              " TRANSFORMS=\":zh-tw.mst\"",
+                              " TRANSFORMS=\":zh-cn.mst\"",
+                              " TRANSFORMS=\":de-de.mst\"",
+                              " TRANSFORMS=\":fr-fr.mst\"",
+                              " TRANSFORMS=\":it-it.mst\""};
+  const char* progress[] = {"Installation in progress...", "安裝進行中...", "安装进行中...",
+                            "laufende Installation...", "installation en cours...", "Installazione in corso..."};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(rows[i].transform, wxString::FromUTF8(transforms[i])) << i;
+    EXPECT_EQ(rows[i].progressText, wxString::FromUTF8(progress[i])) << i;
+  }
+}
+
+// The command line, and which package the open command receives. A name
+// whose extension has no registered type runs nothing.
+struct CommandLineCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  std::string package;  // relative to the work folder unless absolute; empty: nothing runs
+};
+
+class SetupCommandLineTest : public SetupTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(SetupCommandLineTest, HandsThePackageToTheOpenCommand) {
+  wxMainFrame* frame = Start(GetParam().arguments);
+  Click(frame, ID_SETUP_OK);
+  const std::string& package = GetParam().package;
+  if (package.empty()) {
+    EXPECT_EQ(Recorded(), std::vector<std::string>{kNothingRan});
+  } else {
+    const std::string path = package[0] == '/' ? package : Cwd() + "/" + package;
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{RecorderScript(), path}));
+  }
+  ExpectClosed(frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetupCommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"none", {}, "BrelvoWidget1011.msi"},
+        CommandLineCase{"one", {"-x \"odd\" it's $HOME `id`; pkg.msi"}, "-x \"odd\" it's $HOME `id`; pkg.msi"},
+        CommandLineCase{"two", {"a.msi", "b.msi"}, "BrelvoWidget1011.msi"},
+        CommandLineCase{"absolute", {"/opt/some place/Brelvo pkg.msi"}, "/opt/some place/Brelvo pkg.msi"},
+        // No dot: the whole name is the extension.
+        CommandLineCase{"no_dot", {"msi"}, "msi"},
+        CommandLineCase{"unregistered", {"BrelvoWidget1011.brelvonone"}, ""}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.what); });
+
+TEST_F(SetupTest, CancelRunsNothing) {
+  wxMainFrame* frame = Start({});
+  Click(frame, ID_SETUP_CANCEL);
+  EXPECT_EQ(Recorded(), std::vector<std::string>{kNothingRan});
+  ExpectClosed(frame);
+}
+
+TEST_F(SetupTest, ProgressLineIsCentredWhereTheControlsWere) {
+  wxMainFrame* frame = Start({"BrelvoWidget1011.brelvonone"});
+  Find<wxComboBox>(frame, ID_SETUP_LANGUAGE)->SetSelection(5);
+  Click(frame, ID_SETUP_OK);
+  wxStaticText* line = ProgressLine(frame);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetLabel(), "Installazione in corso...");
+  EXPECT_TRUE(line->IsShown());
+  const wxSize size = line->GetSize();
+  EXPECT_GT(size.x, 0);
+  EXPECT_EQ(line->GetPosition(), wxPoint((270 - size.x) / 2, (90 - size.y) / 2));
+  EXPECT_FALSE(Find<wxComboBox>(frame, ID_SETUP_LANGUAGE)->IsShown());
+  EXPECT_FALSE(Find<wxButton>(frame, ID_SETUP_OK)->IsShown());
+  EXPECT_FALSE(Find<wxButton>(frame, ID_SETUP_CANCEL)->IsShown());
+  ExpectClosed(frame);
+}
+
+}  // namespace
+}  // namespace setup_test

@@ -1,0 +1,108 @@
+// Entry of Setup's tests. Before the toolkit starts (its file-type manager
+// reads the desktop files once), HOME and the XDG folders point to a
+// temporary home in which a small script is the registered open command of
+// Windows Installer packages (.msi); the script writes its argument vector
+// to a file. The tests run from a work folder inside that home.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "setup_test_env.h"
+#include "tests/gui/gui_test_util.h"
+
+namespace setup_test {
+
+std::string g_root;
+
+std::string Root() { return g_root; }
+std::string RecordFile() { return g_root + "/argv.out"; }
+std::string RecorderScript() { return g_root + "/record-argv"; }
+std::string WorkFolder() { return g_root + "/work"; }
+
+}  // namespace setup_test
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+bool MakeHome() {
+  // The toolkit lowercases the command of a desktop entry: the folder's
+  // name must have no capitals, which mkdtemp's may.
+  std::string root;
+  for (int n = 0; root.empty(); ++n) {
+    if (n == 100) return false;
+    const std::string candidate = "/tmp/brelvo-setup-test-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    if (mkdir(candidate.c_str(), 0700) == 0) root = candidate;
+  }
+  setup_test::g_root = root;
+  const std::string home = root + "/home";
+  const std::string data = home + "/.local/share";
+  for (const std::string& dir : {home, home + "/.local", data, data + "/applications", home + "/.config",
+                                 home + "/.cache", setup_test::WorkFolder()}) {
+    if (mkdir(dir.c_str(), 0700) != 0) return false;
+  }
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+
+  // One argument a line would not tell blanks and line breaks apart: NULs do.
+  const std::string script = setup_test::RecorderScript();
+  if (!WriteFile(script, "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + setup_test::RecordFile() + "'\n") ||
+      chmod(script.c_str(), 0700) != 0) {
+    return false;
+  }
+  return WriteFile(data + "/applications/brelvo-setup-test.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Argument recorder\nExec=" + script +
+                       " %f\nMimeType=application/x-msi;\nNoDisplay=true\n") &&
+         WriteFile(data + "/applications/defaults.list",
+                   "[Default Applications]\napplication/x-msi=brelvo-setup-test.desktop\n") &&
+         chdir(setup_test::WorkFolder().c_str()) == 0;
+}
+
+void AssertToFailure(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg) {
+  ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion " << cond.utf8_str() << " in "
+                                        << func.utf8_str() << ": " << msg.utf8_str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) return RUN_ALL_TESTS();
+  }
+  if (!MakeHome()) {
+    std::fprintf(stderr, "cannot make the temporary home\n");
+    return 1;
+  }
+  wxApp::SetInstance(new setup_test::TestSetupApp);
+  int wx_argc = 1;
+  char* wx_argv[] = {argv[0], nullptr};
+  if (!wxEntryStart(wx_argc, wx_argv)) {
+    std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  wxSetAssertHandler(AssertToFailure);
+  const int result = RUN_ALL_TESTS();
+  gui_test::DestroyAllTopLevels();
+  wxEntryCleanup();
+  wxFileName::Rmdir(setup_test::Root(), wxPATH_RMDIR_RECURSIVE);
+  return result;
+}
