@@ -58,7 +58,7 @@ add_executable(setup_tests ${SETUP_TEST_SOURCES})
 target_include_directories(setup_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/setup ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(setup_tests PRIVATE brelvo_setup GTest::gtest)
 gtest_discover_tests(setup_tests DISCOVERY_MODE PRE_TEST
-  PROPERTIES LABELS "setup" RUN_SERIAL TRUE TIMEOUT 120)
+  PROPERTIES LABELS "setup" TIMEOUT 120)
 
 if(BRELVO_BENCH)
   file(GLOB GUI_BENCH_SOURCES CONFIGURE_DEPENDS bench/gui_*.cpp)
