@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,10 @@ struct RowCase {
   const char* transform;
 };
 
+// Test names and values must read the same in every run (the test list is
+// read again before each test).
+void PrintTo(const RowCase& c, std::ostream* os) { *os << "row " << c.row; }
+
 class SetupRowTest : public SetupTest, public ::testing::WithParamInterface<RowCase> {};
 
 TEST_P(SetupRowTest, RunsTheOpenCommandWithTheRowsTransform) {
@@ -159,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, SetupRowTest,
                                            RowCase{2, " TRANSFORMS=\":zh-cn.mst\""},
                                            RowCase{3, " TRANSFORMS=\":de-de.mst\""},
                                            RowCase{4, " TRANSFORMS=\":fr-fr.mst\""},
-                                           RowCase{5, " TRANSFORMS=\":it-it.mst\""}));
+                                           RowCase{5, " TRANSFORMS=\":it-it.mst\""}),
+                         [](const ::testing::TestParamInfo<RowCase>& info) { return std::to_string(info.param.row); });
 
 TEST(SetupLanguages, TransformTextsAreExact) {
   const std::vector<LanguageEntry> rows = SetupLanguages();
@@ -185,6 +191,8 @@ struct CommandLineCase {
   std::vector<std::string> arguments;
   std::string package;  // relative to the work folder unless absolute; empty: nothing runs
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.what; }
 
 class SetupCommandLineTest : public SetupTest, public ::testing::WithParamInterface<CommandLineCase> {};
 

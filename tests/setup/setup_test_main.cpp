@@ -12,7 +12,6 @@
 #include <wx/log.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -83,9 +82,8 @@ void AssertToFailure(const wxString& file, int line, const wxString& func, const
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) return RUN_ALL_TESTS();
-  }
+  // Listing the tests needs neither the toolkit nor a display.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   if (!MakeHome()) {
     std::fprintf(stderr, "cannot make the temporary home\n");
     return 1;
