@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/gui/gui_test_util.h"
+#include "tests/gui/gui_test_start.h"
 
 namespace {
 
@@ -19,12 +19,6 @@ class TestApp : public wxApp {
   // Exceptions in handlers fail the test instead of ending the run silently.
   void OnUnhandledException() override { ADD_FAILURE() << "unhandled exception in an event handler"; }
 };
-
-void AssertToFailure(const wxString& file, int line, const wxString& func, const wxString& cond,
-                     const wxString& msg) {
-  ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion " << cond.utf8_str() << " in "
-                                        << func.utf8_str() << ": " << msg.utf8_str();
-}
 
 }  // namespace
 
@@ -36,18 +30,8 @@ int main(int argc, char** argv) {
   }
   if (listing) return RUN_ALL_TESTS();
 
-  wxApp::SetInstance(new TestApp);
-  int wx_argc = 1;
-  char* wx_argv[] = {argv[0], nullptr};
-  if (!wxEntryStart(wx_argc, wx_argv)) {
-    std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-  wxSetAssertHandler(AssertToFailure);
+  if (!gui_test::StartToolkit(new TestApp, argv[0])) return 1;
   const int result = RUN_ALL_TESTS();
-  gui_test::DestroyAllTopLevels();
-  wxEntryCleanup();
+  gui_test::StopToolkit();
   return result;
 }

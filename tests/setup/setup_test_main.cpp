@@ -8,15 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filename.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "setup_test_env.h"
-#include "tests/gui/gui_test_util.h"
+#include "tests/gui/gui_test_start.h"
 
 namespace setup_test {
 
@@ -72,12 +70,6 @@ bool MakeHome() {
          chdir(setup_test::WorkFolder().c_str()) == 0;
 }
 
-void AssertToFailure(const wxString& file, int line, const wxString& func, const wxString& cond,
-                     const wxString& msg) {
-  ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion " << cond.utf8_str() << " in "
-                                        << func.utf8_str() << ": " << msg.utf8_str();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,19 +80,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make the temporary home\n");
     return 1;
   }
-  wxApp::SetInstance(new setup_test::TestSetupApp);
-  int wx_argc = 1;
-  char* wx_argv[] = {argv[0], nullptr};
-  if (!wxEntryStart(wx_argc, wx_argv)) {
-    std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-  wxSetAssertHandler(AssertToFailure);
+  if (!gui_test::StartToolkit(new setup_test::TestSetupApp, argv[0])) return 1;
   const int result = RUN_ALL_TESTS();
-  gui_test::DestroyAllTopLevels();
-  wxEntryCleanup();
+  gui_test::StopToolkit();
   wxFileName::Rmdir(setup_test::Root(), wxPATH_RMDIR_RECURSIVE);
   return result;
 }
