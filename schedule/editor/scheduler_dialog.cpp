@@ -6,6 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
+
 #include "pages/control_ids.h"
 #include "platform/gui/bitmaps.h"
 #include "schedule/editor/table.h"
@@ -32,7 +34,7 @@ wxBitmap TrBitmap(const char* name) { return LoadResourceBitmap(wxGetTranslation
 int CaptionWidth(wxWindow* parent, const wxString& caption, const wxFont& font) {
   auto* probe = new wxStaticText(parent, wxID_ANY, caption);
   probe->SetFont(font);
-  const int width = probe->GetBestSize().x;
+  const int width = probe->GetTextExtent(caption).x;
   probe->Destroy();
   return width;
 }
@@ -78,9 +80,16 @@ SchedulerDialog::SchedulerDialog(wxLocale* locale, wxWindow* parent, const wxStr
 
   layout_Img* holder = BorderTop(this, 200);
   const int okWidth = AddButton(holder, kOkButton, 0, font, EVT_SCHEDULER_OK);
-  AddButton(holder, kCancelButton, okWidth + 10, font, EVT_SCHEDULER_CANCEL);
+  const int cancelWidth = AddButton(holder, kCancelButton, okWidth + 10, font, EVT_SCHEDULER_CANCEL);
+  // Long captions widen the holder into the filler beside it, so both
+  // buttons show whole and the strip stays as wide as the grid's column.
+  const int extra = std::clamp(okWidth + 10 + cancelWidth - 200, 0, 180);
+  if (extra > 0) {
+    holder->SetMinSize(wxSize(200 + extra, kStripHeight));
+    holder->SetSize(holder->GetMinSize());
+  }
 
-  for (int width : {200, 200, 180}) strip->Add(BorderTop(this, width), 0, 0);
+  for (int width : {200, 200, 180 - extra}) strip->Add(BorderTop(this, width), 0, 0);
   strip->Add(holder, 0, 0);
 
   table = new Table(this, wxSize(700, 480), target);

@@ -1,6 +1,7 @@
 #include "schedule/editor/table_helper.h"
 
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -69,16 +70,71 @@ wxStaticBitmap* GridLine(wxWindow* parent, int width, int height) {
                             "staticBitmap");
 }
 
-// Places a legend picture and its caption at x, vertically centred in a
-// legend row; returns where the next item starts.
-int PlaceLegendItem(wxWindow* panel, int x, int rowOffset, const wxString& bitmap, const wxSize& iconSize,
-                    const wxString& caption, int itemGap) {
-  auto* icon = new layout_Img(panel, iconSize, LoadResourceBitmap(bitmap));
-  icon->Move(x, (kLegendRowHeight - icon->GetSize().y) / 2 + rowOffset);
-  x += icon->GetSize().x + 8;
-  wxStaticText* text = Label(panel, caption);
-  text->Move(x, (kLegendRowHeight - text->GetSize().y) / 2 + rowOffset);
-  return x + text->GetSize().x + itemGap;
+// One legend item: its picture, its caption and its row (0 or 1).
+struct LegendItem {
+  wxWindow* icon;
+  wxStaticText* text;
+  int row;
+};
+
+// Places the legend's title and items with these gaps; returns whether every
+// caption lies whole inside the panel.
+// A text's size in its own font (the toolkit updates its natural size for
+// a new font only once the window shows).
+void FitText(wxStaticText* text) {
+  wxMemoryDC dc;
+  dc.SetFont(text->GetFont());
+  wxCoord width = 0;
+  wxCoord height = 0;
+  dc.GetMultiLineTextExtent(text->GetLabel(), &width, &height);
+  text->SetSize(width, height);
+}
+
+bool PlaceLegend(wxWindow* panel, wxStaticText* title, const std::vector<LegendItem>& items, int startGap,
+                 int itemGap) {
+  const wxSize size = panel->GetSize();
+  FitText(title);
+  title->Move(25, (size.y - title->GetSize().y) / 2);
+  const int start = title->GetSize().x + startGap;
+  int x = start;
+  bool fits = true;
+  int row = 0;
+  for (const LegendItem& item : items) {
+    // A second row starts again under the first item.
+    if (item.row != row) {
+      row = item.row;
+      x = start;
+    }
+    const int rowOffset = kLegendRowHeight * item.row;
+    item.icon->Move(x, (kLegendRowHeight - item.icon->GetSize().y) / 2 + rowOffset);
+    x += item.icon->GetSize().x + 8;
+    FitText(item.text);
+    item.text->Move(x, (kLegendRowHeight - item.text->GetSize().y) / 2 + rowOffset);
+    fits = fits && wxRect(size).Contains(item.text->GetRect());
+    x += item.text->GetSize().x + itemGap;
+  }
+  return fits;
+}
+
+// Lays out the legend as designed; where longer captions or a larger font
+// would push items past the panel's edge, the gaps narrow and then the
+// legend's font shrinks until every caption shows whole.
+void LayoutLegend(wxWindow* panel, wxStaticText* title, const std::vector<LegendItem>& items, int startGap,
+                  int itemGap) {
+  if (PlaceLegend(panel, title, items, startGap, itemGap)) return;
+  constexpr int kTightStartGap = 35;  // 10 pixels after the title
+  constexpr int kTightItemGap = 6;
+  if (PlaceLegend(panel, title, items, std::min(startGap, kTightStartGap), std::min(itemGap, kTightItemGap))) return;
+  for (int step = 0; step < 6; ++step) {
+    for (const LegendItem& item : items) {
+      wxFont font = item.text->GetFont();
+      font.SetPointSize(font.GetPointSize() - 1);
+      item.text->SetFont(font);
+    }
+    if (PlaceLegend(panel, title, items, std::min(startGap, kTightStartGap), std::min(itemGap, kTightItemGap))) {
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -201,40 +257,51 @@ void TableHelperOf<Spec>::UpdateSlotImages(ScheduleData& schedule) {
 }
 
 template <const GridSpec& Spec>
+CellPicture TableHelperOf<Spec>::PictureAt(std::size_t c, const SlotSelection* drag,
+                                           const SlotSelection* menu) const {
+  const SlotImage& image = images_[c];
+  CellPicture picture;
+  picture.base = image.base;
+  bool selected = false;
+  bool icons = true;
+  // A drag hides the menu selection.
+  if (drag != nullptr) {
+    const std::size_t f = drag->selected->first;
+    const std::size_t g = drag->selected->last;
+    if (f <= c && c <= g) {
+      const std::uint8_t kind = f == g ? kSlotSingle : c == f ? kSlotStart : c == g ? kSlotEnd : kSlotMiddle;
+      picture.base = Base(kind + kSlotSelected, c);
+      selected = true;
+      icons = f == g || c == f;
+    }
+  } else if (menu != nullptr && image.base != nullptr && image.base->kind < kSlotSelected &&
+             RangeContains(*menu->selected, static_cast<std::uint16_t>(c))) {
+    picture.base = Base(image.base->kind + kSlotSelected, c);
+    selected = true;
+  }
+  if (!icons) return picture;
+  const std::size_t half = Spec.triggerCount;
+  picture.iconCount = std::min<std::uint16_t>(image.overlayCount, picture.icons.size());
+  for (std::uint16_t i = 0; i < picture.iconCount; ++i) {
+    const SlotBitmap* icon = image.overlays[i];
+    picture.icons[i] = selected ? overlayImages[icon->kind + half].get() : icon;
+  }
+  return picture;
+}
+
+template <const GridSpec& Spec>
 void TableHelperOf<Spec>::Draw(wxDC& dc, const SlotSelection* drag, const SlotSelection* menu) {
   dc.Clear();
   dc.SetBackgroundMode(wxTRANSPARENT);
   const std::size_t perDay = schedule_type_info(Spec.scheduleType).slots_per_day;
-  const std::size_t half = Spec.triggerCount;
   for (int day = 0; day < kDays; ++day) {
     const int x = kColumnWidth * day;
     for (std::size_t row = 0; row < perDay; ++row) {
       const int y = static_cast<int>(row) * Spec.cellHeight;
-      const std::size_t c = perDay * day + row;
-      const SlotImage& image = columns[day][row];
-      const SlotBitmap* base = image.base;
-      bool selected = false;
-      bool icons = true;
-      if (drag != nullptr) {
-        const std::size_t f = drag->selected->first;
-        const std::size_t g = drag->selected->last;
-        if (f <= c && c <= g) {
-          const std::uint8_t kind = f == g ? kSlotSingle : c == f ? kSlotStart : c == g ? kSlotEnd : kSlotMiddle;
-          base = Base(kind + kSlotSelected, c);
-          selected = true;
-          icons = f == g || c == f;
-        }
-      } else if (menu != nullptr && base != nullptr && base->kind < kSlotSelected &&
-                 RangeContains(*menu->selected, static_cast<std::uint16_t>(c))) {
-        base = Base(base->kind + kSlotSelected, c);
-        selected = true;
-      }
-      if (base != nullptr) dc.DrawBitmap(*base, x, y, false);
-      if (!icons) continue;
-      for (std::uint16_t i = 0; i < image.overlayCount; ++i) {
-        const SlotBitmap* icon = image.overlays[i];
-        if (selected) icon = overlayImages[icon->kind + half].get();
-        dc.DrawBitmap(*icon, x + Spec.iconX + Spec.iconStep * i, y + Spec.iconY, false);
+      const CellPicture picture = PictureAt(perDay * day + row, drag, menu);
+      if (picture.base != nullptr) dc.DrawBitmap(*picture.base, x, y, false);
+      for (std::uint16_t i = 0; i < picture.iconCount; ++i) {
+        dc.DrawBitmap(*picture.icons[i], x + Spec.iconX + Spec.iconStep * i, y + Spec.iconY, false);
       }
     }
   }
@@ -278,21 +345,16 @@ wxBoxSizer* TableHelperOf<Spec>::BuildLayout(wxWindow* dialog, Table* grid) {
   const wxFont base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   title->SetFont(wxFont(base.GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
                         wxEmptyString, wxFONTENCODING_DEFAULT));
-  title->SetSize(title->GetBestSize());
-  title->Move(25, (Spec.legendHeight - title->GetSize().y) / 2);
-  const int itemStart = title->GetSize().x + Spec.legendStartGap;
-  int x = PlaceLegendItem(legend, itemStart, 0, "IDR_SCHEDULE_REMARK_TASK", wxSize(95, 35), Tr("Recording\nTask"),
-                          Spec.legendItemGap);
-  int rowOffset = 0;
-  if (Spec.legendSecondRow) {
-    x = itemStart;
-    rowOffset = kLegendRowHeight;
-  }
+  std::vector<LegendItem> items;
+  items.push_back({new layout_Img(legend, wxSize(95, 35), LoadResourceBitmap("IDR_SCHEDULE_REMARK_TASK")),
+                   Label(legend, Tr("Recording\nTask")), 0});
   const wxSize iconSize(Spec.legendIconWidth, Spec.legendIconHeight);
   for (const LegendEntry& entry : LegendEntries()) {
     if (entry.shown == 0) continue;
-    x = PlaceLegendItem(legend, x, rowOffset, entry.bitmap, iconSize, entry.caption, Spec.legendItemGap);
+    items.push_back({new layout_Img(legend, iconSize, LoadResourceBitmap(entry.bitmap)), Label(legend, entry.caption),
+                     Spec.legendSecondRow ? 1 : 0});
   }
+  LayoutLegend(legend, title, items, Spec.legendStartGap, Spec.legendItemGap);
 
   // Alignment along a box sizer's own direction means nothing (and the
   // toolkit rejects it): the items follow each other in order.

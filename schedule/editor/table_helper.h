@@ -83,6 +83,13 @@ inline constexpr GridSpec kHourlyGrid{kScheduleTypeHourly, true, true, "IDR_SCHE
 inline constexpr GridSpec kHourlyExtGrid{kScheduleTypeHourlyExt, true, true, "IDR_SCHEDULE_II_SLOT_", 20, 6, "_V2",
                                          8, 5, 13, 100, 45, 15, true, 9, 11};
 
+// What one cell shows: a base picture and its icons, in drawing order.
+struct CellPicture {
+  const SlotBitmap* base = nullptr;
+  std::uint16_t iconCount = 0;
+  std::array<const SlotBitmap*, 6> icons{};
+};
+
 // A legend item while the legend is built.
 struct LegendEntry {
   wxString bitmap;
@@ -107,6 +114,8 @@ class TableHelperOf final : public TableHelper {
   void UpdateSlotImages(ScheduleData& schedule) override;
   void Draw(wxDC& dc, const SlotSelection* drag, const SlotSelection* menu) override;
 
+  // The pictures of a cell as Draw shows them with these selections.
+  CellPicture PictureAt(std::size_t slot, const SlotSelection* drag, const SlotSelection* menu) const;
   const SlotImage& ImageAt(std::size_t slot) const { return images_[slot]; }
   std::size_t SlotCount() const { return images_.size(); }
   std::vector<LegendEntry> LegendEntries() const;
