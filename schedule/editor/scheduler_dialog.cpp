@@ -26,6 +26,8 @@ wxEND_EVENT_TABLE()
 namespace {
 
 constexpr int kStripHeight = 38;
+// Room kept right of a widened holder's Cancel caption.
+constexpr int kButtonMargin = 10;
 
 // The bitmap whose name the catalog gives for that name.
 wxBitmap TrBitmap(const char* name) { return LoadResourceBitmap(wxGetTranslation(name)); }
@@ -83,7 +85,7 @@ SchedulerDialog::SchedulerDialog(wxLocale* locale, wxWindow* parent, const wxStr
   const int cancelWidth = AddButton(holder, kCancelButton, okWidth + 10, font, EVT_SCHEDULER_CANCEL);
   // Long captions widen the holder into the filler beside it, so both
   // buttons show whole and the strip stays as wide as the grid's column.
-  const int extra = std::clamp(okWidth + 10 + cancelWidth - 200, 0, 180);
+  const int extra = std::clamp(okWidth + 10 + cancelWidth + kButtonMargin - 200, 0, 180);
   if (extra > 0) {
     holder->SetMinSize(wxSize(200 + extra, kStripHeight));
     holder->SetSize(holder->GetMinSize());

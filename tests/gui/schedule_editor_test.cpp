@@ -618,11 +618,15 @@ TEST_P(CaptionsFit, ScheduleDialogsOfEveryTypeShowEveryCaptionWhole) {
     ExpectTextsInside(&task);
     // Captions stay inside the group box.
     for (const auto& option : task.GetOptions()) EXPECT_LE(option.label->GetRect().GetRight(), 285);
+    for (wxRadioButton* mode : {task.GetAlwaysRadio(), task.GetTriggeringRadio()}) {
+      EXPECT_LE(mode->GetPosition().x + mode->GetBestSize().x, 285) << Utf8(mode->GetLabel());
+    }
     TaskConfigDialog::TaskConfigWarning warning(&task);
     ExpectTextsInside(&warning);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, CaptionsFit, ::testing::Values("en_US", "de_DE", "fr_FR"));
+INSTANTIATE_TEST_SUITE_P(Languages, CaptionsFit,
+                         ::testing::Values("en_US", "de_DE", "fr_FR", "it_IT", "ms_MY", "zh_CN", "zh_TW"));
 
 }  // namespace
