@@ -238,6 +238,21 @@ TEST(SlotPictures, HourlyExtGridShowsSixIconsInTheirOrder) {
                  kFreeII);
 }
 
+TEST(Legend, EntriesFollowTheCapabilityFlags) {
+  auto shown = [](const std::vector<LegendEntry>& entries) {
+    std::vector<int> flags;
+    for (const LegendEntry& entry : entries) flags.push_back(entry.shown);
+    return flags;
+  };
+  EXPECT_EQ(shown(TableHelperI().LegendEntries()), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(shown(TableHelperII(kNoPir).LegendEntries()), (std::vector<int>{1, 1, 1, 0}));
+  EXPECT_EQ(shown(TableHelperII(kAllFlags).LegendEntries()), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(shown(TableHelperIII(kAllFlags).LegendEntries()), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(shown(TableHelperIII({1, 1, 0, 1, 0, 1, 1, 0, 0, 0}).LegendEntries()),
+            (std::vector<int>{1, 1, 0, 0, 1, 0}));
+  EXPECT_EQ(Utf8(TableHelperIII(kAllFlags).LegendEntries()[5].bitmap), "IDR_SCHEDULE_REMARK_EXT_OUT_V2");
+}
+
 TEST(SlotPictures, EveryNameTheStrategiesLoadExists) {
   TableHelperI a;
   TableHelperII b(kAllFlags);

@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "app/main_frame.h"
+#include "device/module.h"
 #include "device/settings_record.h"
 #include "pages/settings/settings_rows_page.h"
 #include "platform/device_monitor.h"
@@ -180,6 +181,7 @@ TEST_F(ScheduleProgramTest, DraggedTriggeredTaskReachesTheRecordersEightBlocks) 
 struct PullCase {
   const char* name;
   bool withWarning;  // pulled while the task dialog's warning shows
+  bool noMedium;     // the window hears that the card is missing
 };
 
 class SchedulePullTest : public ScheduleProgramTest, public ::testing::WithParamInterface<PullCase> {};
@@ -198,12 +200,21 @@ TEST_P(SchedulePullTest, PullingTheRecorderClosesEveryDialogAsCancelled) {
     });
   }
   // The innermost dialog stays open until the removal reaches the window.
-  script_.Then([this](wxDialog*) { Pull(); });
+  script_.Then([this](wxDialog*) {
+    if (GetParam().noMedium) {
+      // As the bridge hands it over after a failed request (none is made
+      // while the editor is open, so the notification comes straight).
+      frame_->OnDeviceNotification(MSG_NO_MEDIUM, nullptr);
+    } else {
+      Pull();
+    }
+  });
+  if (GetParam().noMedium) script_.ThenAnswer(wxID_OK);  // "SD card is not present in DVR. ..."
   ClickEdit();
 
-  const std::vector<std::string> expected =
-      GetParam().withWarning ? std::vector<std::string>{"Schedule Settings", "Create Task", "Information"}
-                             : std::vector<std::string>{"Schedule Settings", "Create Task"};
+  std::vector<std::string> expected{"Schedule Settings", "Create Task"};
+  if (GetParam().withWarning) expected.push_back("Information");
+  if (GetParam().noMedium) expected.push_back("Warning!!");
   EXPECT_EQ(script_.titles, expected);
   gui_test::Yield();
   for (wxWindow* window : wxTopLevelWindows) {
@@ -212,11 +223,15 @@ TEST_P(SchedulePullTest, PullingTheRecorderClosesEveryDialogAsCancelled) {
   for (int id = 0; id < kPageCount; ++id) EXPECT_EQ(frame_->GetPage(id)->GetState(), kPageDisconnected) << id;
   EXPECT_EQ(Status(), "DVR Disconnected");
   EXPECT_EQ(ModeSelects(), 0);
-  EXPECT_EQ(frame_->GetDeviceState().schedule(), nullptr);
+  if (!GetParam().noMedium) {
+    EXPECT_EQ(frame_->GetDeviceState().schedule(), nullptr);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, SchedulePullTest,
-                         ::testing::Values(PullCase{"TaskDialogOpen", false}, PullCase{"WarningOpen", true}),
+                         ::testing::Values(PullCase{"TaskDialogOpen", false, false},
+                                           PullCase{"WarningOpen", true, false},
+                                           PullCase{"NoMediumWithWarningOpen", true, true}),
                          [](const ::testing::TestParamInfo<PullCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

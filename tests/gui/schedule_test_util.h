@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/intl.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/translation.h>
 #include <wx/weakref.h>
@@ -41,7 +42,12 @@ class ModalScript : public wxModalDialogHook {
   ModalScript& operator=(const ModalScript&) = delete;
 
   ModalScript& Then(Step step) {
-    steps_.push_back(std::move(step));
+    steps_.push_back({std::move(step), wxID_NONE});
+    return *this;
+  }
+  // The next dialog is answered at once with that code, without showing.
+  ModalScript& ThenAnswer(int code) {
+    steps_.push_back({nullptr, code});
     return *this;
   }
   bool Done() const { return steps_.empty(); }
@@ -51,13 +57,16 @@ class ModalScript : public wxModalDialogHook {
 
  protected:
   int Enter(wxDialog* dialog) override {
-    titles.push_back(Utf8(dialog->GetTitle()));
+    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    titles.push_back(Utf8(box != nullptr ? box->GetCaption() : dialog->GetTitle()));
     if (steps_.empty()) {
       unexpected.push_back(titles.back());
       return wxID_CANCEL;
     }
-    Step step = std::move(steps_.front());
+    Entry entry = std::move(steps_.front());
     steps_.pop_front();
+    if (entry.answer != wxID_NONE) return entry.answer;
+    Step step = std::move(entry.step);
     wxWeakRef<wxDialog> ref(dialog);
     dialog->CallAfter([ref, step] {
       if (ref) step(ref.get());
@@ -67,7 +76,11 @@ class ModalScript : public wxModalDialogHook {
   void Exit(wxDialog*) override {}
 
  private:
-  std::deque<Step> steps_;
+  struct Entry {
+    Step step;
+    int answer;
+  };
+  std::deque<Entry> steps_;
 };
 
 // Loads the build's catalog of a language for the helper's lifetime.
