@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   constexpr int kRuns = 7;
   std::vector<double> open, repaint, draw;
   Clock::time_point clicked;
+  bool unpainted = false;  // a forced repaint that drew nothing
   InsideDialog hook([&](SchedulerDialog* dialog) {
     open.push_back(Ms(Clock::now() - clicked));
     Pump();
@@ -139,12 +140,21 @@ int main(int argc, char** argv) {
     // A drag from Monday 02:00 down to 06:00, still held.
     Mouse(table, wxEVT_LEFT_DOWN, wxPoint(150, 50));
     Mouse(table, wxEVT_MOTION, wxPoint(150, 130));
+    int erased = 0;
+    auto count = [&erased](wxEraseEvent& event) {
+      ++erased;
+      event.Skip();
+    };
+    table->Bind(wxEVT_ERASE_BACKGROUND, count);
     table->Refresh();
     table->Update();
+    const int before = erased;
     Clock::time_point start = Clock::now();
     table->Refresh();
     table->Update();
     repaint.push_back(Ms(Clock::now() - start));
+    if (erased == before) unpainted = true;
+    table->Unbind(wxEVT_ERASE_BACKGROUND, count);
     {
       wxClientDC dc(table);
       start = Clock::now();
@@ -166,6 +176,7 @@ int main(int argc, char** argv) {
   Print("\"Edit...\" click to dialog shown (type 3):", open);
   Print("whole-grid repaint during a drag (Refresh+Update):", repaint);
   Print("whole-grid drawing alone (Draw on a client DC):", draw);
+  if (unpainted) std::printf("  (a forced repaint did not reach the grid: the repaint figure is void)\n");
 
   drives->pull('E');
   wxWeakRef<wxMainFrame> ref(frame);
