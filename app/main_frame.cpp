@@ -26,6 +26,7 @@
 #include "platform/drive_access.h"
 #include "platform/folder_opener.h"
 #include "platform/gui/bitmaps.h"
+#include "schedule/editor/scheduler_dialog.h"
 #include "widgets/layout_Banner.h"
 #include "widgets/layout_Img.h"
 #include "widgets/layout_Status.h"
@@ -481,8 +482,24 @@ void wxMainFrame::OnEraseBackground(wxEraseEvent&) {
 }
 
 void wxMainFrame::OnScheduleSettings(wxHyperlinkEvent&) {
-  // The schedule editor hooks in here: it opens the schedule dialog on
-  // deviceState's schedule and, on OK, marks the current page not synced.
+  if (scheduleDialog != nullptr) {
+    scheduleDialog->Destroy();
+    scheduleDialog = nullptr;
+  }
+  // The link is usable only with a schedule; a click that races a removal
+  // finds none.
+  if (deviceState.schedule() == nullptr) return;
+  scheduleDialog = new SchedulerDialog(locale, this, Tr("Schedule Settings"), deviceState.schedule_slot());
+  if (scheduleDialog->ShowModal() == wxID_OK) {
+    // As a changed choice would: the current page is no longer in sync.
+    wxCommandEvent changed(wxEVT_COMMAND_RADIOBUTTON_SELECTED, ID_SETTING_CHOICE);
+    changed.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(changed);
+  }
+  if (scheduleDialog != nullptr) {
+    scheduleDialog->Destroy();
+    scheduleDialog = nullptr;
+  }
 }
 
 void wxMainFrame::UpdateSettingsTab() {
@@ -515,7 +532,9 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
 
 void wxMainFrame::OnRecorderGone() {
   banner->SetModelInfo(Tr(""), Tr(""));
-  // The schedule dialog, once there, is closed here as cancelled.
+  // An open schedule dialog ends as cancelled once its task dialogs have;
+  // OnScheduleSettings then destroys it.
+  if (auto* dialog = dynamic_cast<SchedulerDialog*>(scheduleDialog)) dialog->CloseAsCancelled();
   UpdateSettingsTab();
   SetAllPagesState(kPageDisconnected);
   SwitchPage(currentPage);
