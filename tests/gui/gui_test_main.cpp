@@ -6,6 +6,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <glib.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +28,23 @@ void AssertToFailure(const wxString& file, int line, const wxString& func, const
                                         << func.utf8_str() << ": " << msg.utf8_str();
 }
 
+// GTK's warnings and critical errors fail the test they happen in (or the
+// run, outside any test); they still go to stderr.
+bool gtk_complained = false;
+
+void FailOnGtkDiagnostic(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  g_log_default_handler(domain, level, message, nullptr);
+  gtk_complained = true;
+  const char* kind = (level & G_LOG_LEVEL_CRITICAL) != 0 ? "Gtk-CRITICAL" : "Gtk-WARNING";
+  if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr) ADD_FAILURE() << kind << ": " << message;
+}
+
+void InstallGtkDiagnosticCheck() {
+  g_log_set_handler("Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_FLAG_FATAL |
+                                                       G_LOG_FLAG_RECURSION),
+                    FailOnGtkDiagnostic, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +55,7 @@ int main(int argc, char** argv) {
   }
   if (listing) return RUN_ALL_TESTS();
 
+  InstallGtkDiagnosticCheck();
   wxApp::SetInstance(new TestApp);
   int wx_argc = 1;
   char* wx_argv[] = {argv[0], nullptr};
@@ -46,8 +66,12 @@ int main(int argc, char** argv) {
   wxTheApp->CallOnInit();
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxSetAssertHandler(AssertToFailure);
-  const int result = RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
   gui_test::DestroyAllTopLevels();
   wxEntryCleanup();
+  if (gtk_complained && result == 0) {
+    std::fprintf(stderr, "GTK reported warnings or critical errors outside any test\n");
+    result = 1;
+  }
   return result;
 }
