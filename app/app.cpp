@@ -12,6 +12,7 @@
 #include "app/main_frame.h"
 #include "device/page_ids.h"
 #include "platform/config_store.h"
+#include "platform/gui/gui_font.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ wxLocale* CreateProgramLocale(const wxString& language) {
 }
 
 wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector& select) {
+  // Before any window: every control and dialog takes it from here on.
+  gui_font::InstallProgramFont();
   const StoredOptions options = ReadStoredOptions(configPath);
   wxLocale* locale = CreateProgramLocale(options.language);
 

@@ -17,6 +17,7 @@
 #include "pages/page_factories.h"
 #include "platform/config_store.h"
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/gui_font.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_SyncButton.h"
 
@@ -51,9 +52,7 @@ wxComboBox* NewReadOnlyBox(wxWindow* parent, int id, int y, const wxArrayString&
 wxStaticText* NewCaption(wxWindow* parent, const wxString& text, int y, const wxFont& font) {
   auto* caption = new wxStaticText(parent, wxID_ANY, text, wxPoint(kCaptionX, y + kCaptionDy), wxDefaultSize, 0,
                                    "staticText");
-  caption->SetFont(font);
-  // The toolkit keeps the size measured with the normal font.
-  caption->SetSize(caption->GetTextExtent(caption->GetLabel()));
+  gui_font::FitText(caption, font);
   return caption;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gui/gui_font.h"
 #include "tests/gui/gui_test_util.h"
 
 namespace {
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxTheApp->CallOnInit();
+  // The program's font, as StartProgram sets it.
+  gui_font::InstallProgramFont();
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxSetAssertHandler(AssertToFailure);
   int result = RUN_ALL_TESTS();
