@@ -127,19 +127,38 @@ void app_pageOption::Sync() {
   const bool languageChosen = language >= 0 && language < kLanguageCount;
   if (mode >= 0 && modeField_ != nullptr) *modeField_ = mode;
 
-  // The configuration is the installer's: written only where it exists.
+  // The first save makes the configuration file when no installer did.
+  const std::string path = platform::config_path();
   platform::ConfigStore store;
-  if (store.open(platform::ConfigAccess::kSetValue)) {
+  stored_ = false;
+  if (store.open(platform::ConfigAccess::kSetValue, path) ||
+      (platform::create_config_file(path) && store.open(platform::ConfigAccess::kSetValue, path))) {
+    stored_ = true;
     if (languageChosen)
-      store.set_text(platform::kConfigCurrentLanguage, kLanguageCodes[static_cast<std::size_t>(language)]);
-    if (mode >= 0) store.set_number(platform::kConfigCurrentSettingsMode, static_cast<std::uint32_t>(mode));
+      stored_ = store.set_text(platform::kConfigCurrentLanguage, kLanguageCodes[static_cast<std::size_t>(language)]);
+    if (mode >= 0)
+      stored_ = store.set_number(platform::kConfigCurrentSettingsMode, static_cast<std::uint32_t>(mode)) && stored_;
     store.close();
   }
 
+  if (!stored_) {
+    // Nothing is said to be saved that was not: no restart box, and the
+    // language is offered for saving again.
+    wxString message = _("The options could not be saved to %s.");
+    message.Replace("%s", path.empty() ? wxString("~/.config/brelvo/widget.conf") : wxString::FromUTF8(path.c_str()));
+    wxMessageDialog box(GetPanel(), message, _("Warning!!"), wxOK | wxICON_WARNING);
+    box.ShowModal();
+    return;
+  }
   if (languageChosen && language != languageIndex_) {
     languageIndex_ = language;
     if (restartBox_ != nullptr) restartBox_->ShowModal();
   }
+}
+
+void app_pageOption::SetState(std::int32_t state) {
+  // "Option Saved" only for options that were stored.
+  layout_Page::SetState(state == kPageSynced && !stored_ ? kPageNotSynced : state);
 }
 
 layout_Page* CreateOptionPage(const PageManager& m, std::uint16_t id) {

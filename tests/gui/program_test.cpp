@@ -766,7 +766,7 @@ TEST_F(ProgramTest, OptionSaveWithNewModeTurnsTheSettingsTabToTheOtherPageKind) 
   EXPECT_EQ(StatusText(), "DVR Connected");
 }
 
-TEST_F(ProgramTest, OptionSaveWithoutConfigurationWritesNothingButTakesTheMode) {
+TEST_F(ProgramTest, OptionSaveWithoutConfigurationCreatesItAndTakesTheMode) {
   Start();
   ClickTab(kTabOption);
   app_pageOption* option = optionPage();
@@ -776,7 +776,7 @@ TEST_F(ProgramTest, OptionSaveWithoutConfigurationWritesNothingButTakesTheMode) 
   ClickSync();
   EXPECT_EQ(StatusText(), "Option Saved");
   EXPECT_EQ(frame()->GetTab(kTabSettings)->GetPageId(), kPageSettingsK48);
-  EXPECT_FALSE(Exists(configPath_));
+  EXPECT_EQ(ReadFile(configPath_), "CurrentLanguage=text:en_US\nCurrentSettingsMode=number:1\n");
 }
 
 TEST_F(ProgramTest, ClosingWithRecorderConnectedEndsEveryThreadItStarted) {
