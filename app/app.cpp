@@ -1,6 +1,8 @@
 #include "app/app.h"
 
+#include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/stdpaths.h>
 #include <wx/log.h>
 #include <wx/translation.h>
 #include <wx/weakref.h>
@@ -54,7 +56,11 @@ StoredOptions ReadStoredOptions(const std::string& configPath) {
   return options;
 }
 
-wxLocale* CreateProgramLocale(const wxString& language) {
+wxString CatalogFolderBesideProgram() {
+  return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + "/lang";
+}
+
+wxLocale* CreateProgramLocale(const wxString& language, const wxString& besideProgram) {
   auto* locale = new wxLocale();
   const wxLanguageInfo* info = wxLocale::FindLanguageInfo(language);
   if (info == nullptr || !locale->Init(info->Language, 0)) {
@@ -62,6 +68,8 @@ wxLocale* CreateProgramLocale(const wxString& language) {
   }
   // Not added twice when already there.
   wxFileTranslationsLoader::AddCatalogLookupPathPrefix(kCatalogFolder);
+  // Then the program's own, so it finds its catalogs wherever it is started.
+  if (!besideProgram.empty()) wxFileTranslationsLoader::AddCatalogLookupPathPrefix(besideProgram);
   // A code the toolkit does not know names no catalog we could look for.
   if (info == nullptr || !locale->AddCatalog(language)) {
     wxString name = info != nullptr ? info->GetLocaleName() : language;
@@ -75,11 +83,12 @@ wxLocale* CreateProgramLocale(const wxString& language) {
   return locale;
 }
 
-wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector& select) {
+wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector& select,
+                          const wxString& catalogsBesideProgram) {
   // Before any window: every control and dialog takes it from here on.
   gui_font::InstallProgramFont();
   const StoredOptions options = ReadStoredOptions(configPath);
-  wxLocale* locale = CreateProgramLocale(options.language);
+  wxLocale* locale = CreateProgramLocale(options.language, catalogsBesideProgram);
 
   // The recorders are chosen before the window scans the drives.
   auto relay = std::make_shared<DeviceEventRelay>();
@@ -102,6 +111,6 @@ wxMovraPlayback::wxMovraPlayback() = default;
 wxMovraPlayback::~wxMovraPlayback() = default;
 
 bool wxMovraPlayback::OnInit() {
-  StartProgram(platform::config_path());
+  StartProgram(platform::config_path(), {}, CatalogFolderBesideProgram());
   return true;
 }
