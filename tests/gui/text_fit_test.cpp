@@ -32,7 +32,6 @@
 #include "pages/layout_Page.h"
 #include "pages/page_manager.h"
 #include "platform/drive_access.h"
-#include "platform/gui/gui_font.h"
 #include "platform/simulated_recorder.h"
 #include "tests/gui/gui_test_util.h"
 #include "widgets/layout_Banner.h"
@@ -122,7 +121,7 @@ class TextFitTest : public ::testing::TestWithParam<const char*> {
   // kind, sync captions, banner lines.
   void CheckMainWindow(Faults& faults) {
     const std::string where = std::string(GetParam()) + " main window";
-    const wxFont gui = gui_font::DefaultGuiFont();
+    const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     for (int i = 0; i < kTabCount; ++i) {
       layout_Tab* tab = frame_->GetTab(i);
       // Drawn right-aligned on its right edge (65 or 60).
