@@ -7,6 +7,7 @@
 #include <wx/translation.h>
 #include <wx/weakref.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -111,6 +112,12 @@ wxMovraPlayback::wxMovraPlayback() = default;
 wxMovraPlayback::~wxMovraPlayback() = default;
 
 bool wxMovraPlayback::OnInit() {
+  // A simulator that cannot be what was asked for is not started at all.
+  const platform::SimulatorChoice simulator = platform::read_simulator_choice();
+  if (!simulator.error.empty()) {
+    std::fprintf(stderr, "BrelvoWidget: %s\n", simulator.error.c_str());
+    return false;
+  }
   StartProgram(platform::config_path(), {}, CatalogFolderBesideProgram());
   return true;
 }
