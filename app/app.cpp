@@ -1,10 +1,13 @@
 #include "app/app.h"
 
+#include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/stdpaths.h>
 #include <wx/log.h>
 #include <wx/translation.h>
 #include <wx/weakref.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,6 +15,7 @@
 #include "app/main_frame.h"
 #include "device/page_ids.h"
 #include "platform/config_store.h"
+#include "platform/gui/gui_font.h"
 
 namespace {
 
@@ -53,7 +57,11 @@ StoredOptions ReadStoredOptions(const std::string& configPath) {
   return options;
 }
 
-wxLocale* CreateProgramLocale(const wxString& language) {
+wxString CatalogFolderBesideProgram() {
+  return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + "/lang";
+}
+
+wxLocale* CreateProgramLocale(const wxString& language, const wxString& besideProgram) {
   auto* locale = new wxLocale();
   const wxLanguageInfo* info = wxLocale::FindLanguageInfo(language);
   if (info == nullptr || !locale->Init(info->Language, 0)) {
@@ -61,6 +69,8 @@ wxLocale* CreateProgramLocale(const wxString& language) {
   }
   // Not added twice when already there.
   wxFileTranslationsLoader::AddCatalogLookupPathPrefix(kCatalogFolder);
+  // Then the program's own, so it finds its catalogs wherever it is started.
+  if (!besideProgram.empty()) wxFileTranslationsLoader::AddCatalogLookupPathPrefix(besideProgram);
   // A code the toolkit does not know names no catalog we could look for.
   if (info == nullptr || !locale->AddCatalog(language)) {
     wxString name = info != nullptr ? info->GetLocaleName() : language;
@@ -74,9 +84,12 @@ wxLocale* CreateProgramLocale(const wxString& language) {
   return locale;
 }
 
-wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector& select) {
+wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector& select,
+                          const wxString& catalogsBesideProgram) {
+  // Before any window: every control and dialog takes it from here on.
+  gui_font::InstallProgramFont();
   const StoredOptions options = ReadStoredOptions(configPath);
-  wxLocale* locale = CreateProgramLocale(options.language);
+  wxLocale* locale = CreateProgramLocale(options.language, catalogsBesideProgram);
 
   // The recorders are chosen before the window scans the drives.
   auto relay = std::make_shared<DeviceEventRelay>();
@@ -99,6 +112,12 @@ wxMovraPlayback::wxMovraPlayback() = default;
 wxMovraPlayback::~wxMovraPlayback() = default;
 
 bool wxMovraPlayback::OnInit() {
-  StartProgram(platform::config_path());
+  // A simulator that cannot be what was asked for is not started at all.
+  const platform::SimulatorChoice simulator = platform::read_simulator_choice();
+  if (!simulator.error.empty()) {
+    std::fprintf(stderr, "BrelvoWidget: %s\n", simulator.error.c_str());
+    return false;
+  }
+  StartProgram(platform::config_path(), {}, CatalogFolderBesideProgram());
   return true;
 }

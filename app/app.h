@@ -38,11 +38,14 @@ struct StoredOptions {
 // is the default; a stored mode other than 0 or 1 is taken as 0.
 StoredOptions ReadStoredOptions(const std::string& configPath);
 
-// A locale for the language, with "./lang" as a catalog prefix and the
-// catalog named after the language code added. A language the toolkit or
-// the system does not know is logged as a warning, a missing catalog as an
-// error; neither stops anything. Never null.
-wxLocale* CreateProgramLocale(const wxString& language);
+// A locale for the language, with "./lang" as a catalog prefix, then
+// besideProgram (when given), and the catalog named after the language code
+// added. A language the toolkit or the system does not know is logged as a
+// warning, a missing catalog as an error; neither stops anything. Never null.
+wxLocale* CreateProgramLocale(const wxString& language, const wxString& besideProgram = wxString());
+
+// The "lang" folder beside the running program's executable.
+wxString CatalogFolderBesideProgram();
 
 // Builds the recorder selection with the device callbacks given: by default
 // the one the environment asks for (BRELVO_SIMULATOR, see
@@ -54,7 +57,9 @@ using RecorderSelector = std::function<platform::RecorderSelection(platform::Dev
 // and catalog, installs the recorder selection, builds the main window, hands
 // it the started device monitor and shows it. Problems are logged; the
 // window is always made. The window owns everything; close it to end.
-wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector& select = {});
+// Catalogs not in "./lang" are looked for in catalogsBesideProgram.
+wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector& select = {},
+                          const wxString& catalogsBesideProgram = wxString());
 
 class wxMovraPlayback : public wxApp {
  public:

@@ -1,6 +1,10 @@
 # The two programs, the GUI library and the GUI tests.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
 include(${wxWidgets_USE_FILE})
+# The toolkit's own GTK: the program-wide GUI font is set there, and the GUI
+# tests watch GTK's log.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BRELVO_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 
 # Bitmaps are drawn by a generator at build time and compiled into the program,
 # so it finds them wherever it is started from.
@@ -11,7 +15,7 @@ file(GLOB BRELVO_GUI_SOURCES CONFIGURE_DEPENDS
   schedule/editor/*.cpp platform/gui/*.cpp)
 list(REMOVE_ITEM BRELVO_GUI_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
 add_library(brelvo_gui STATIC ${BRELVO_GUI_SOURCES} ${BRELVO_RESOURCE_SOURCES})
-target_link_libraries(brelvo_gui PUBLIC brelvo_core ${wxWidgets_LIBRARIES})
+target_link_libraries(brelvo_gui PUBLIC brelvo_core ${wxWidgets_LIBRARIES} PRIVATE PkgConfig::BRELVO_GTK)
 target_include_directories(brelvo_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_precompile_headers(brelvo_gui PRIVATE <wx/wx.h>)
 if(BRELVO_RESOURCE_DEPENDS)
@@ -46,7 +50,7 @@ target_link_libraries(BrelvoSetup PRIVATE brelvo_setup)
 # the one pointer of the display).
 file(GLOB GUI_TEST_SOURCES CONFIGURE_DEPENDS tests/gui/*.cpp)
 add_executable(gui_tests ${GUI_TEST_SOURCES})
-target_link_libraries(gui_tests PRIVATE brelvo_gui GTest::gmock GTest::gtest)
+target_link_libraries(gui_tests PRIVATE brelvo_gui GTest::gmock GTest::gtest PkgConfig::BRELVO_GTK)
 target_precompile_headers(gui_tests REUSE_FROM brelvo_gui)
 gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -17,6 +17,7 @@
 #include "pages/page_factories.h"
 #include "platform/config_store.h"
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/gui_font.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_SyncButton.h"
 
@@ -51,9 +52,7 @@ wxComboBox* NewReadOnlyBox(wxWindow* parent, int id, int y, const wxArrayString&
 wxStaticText* NewCaption(wxWindow* parent, const wxString& text, int y, const wxFont& font) {
   auto* caption = new wxStaticText(parent, wxID_ANY, text, wxPoint(kCaptionX, y + kCaptionDy), wxDefaultSize, 0,
                                    "staticText");
-  caption->SetFont(font);
-  // The toolkit keeps the size measured with the normal font.
-  caption->SetSize(caption->GetTextExtent(caption->GetLabel()));
+  gui_font::FitText(caption, font);
   return caption;
 }
 
@@ -128,19 +127,38 @@ void app_pageOption::Sync() {
   const bool languageChosen = language >= 0 && language < kLanguageCount;
   if (mode >= 0 && modeField_ != nullptr) *modeField_ = mode;
 
-  // The configuration is the installer's: written only where it exists.
+  // The first save makes the configuration file when no installer did.
+  const std::string path = platform::config_path();
   platform::ConfigStore store;
-  if (store.open(platform::ConfigAccess::kSetValue)) {
+  stored_ = false;
+  if (store.open(platform::ConfigAccess::kSetValue, path) ||
+      (platform::create_config_file(path) && store.open(platform::ConfigAccess::kSetValue, path))) {
+    stored_ = true;
     if (languageChosen)
-      store.set_text(platform::kConfigCurrentLanguage, kLanguageCodes[static_cast<std::size_t>(language)]);
-    if (mode >= 0) store.set_number(platform::kConfigCurrentSettingsMode, static_cast<std::uint32_t>(mode));
+      stored_ = store.set_text(platform::kConfigCurrentLanguage, kLanguageCodes[static_cast<std::size_t>(language)]);
+    if (mode >= 0)
+      stored_ = store.set_number(platform::kConfigCurrentSettingsMode, static_cast<std::uint32_t>(mode)) && stored_;
     store.close();
   }
 
+  if (!stored_) {
+    // Nothing is said to be saved that was not: no restart box, and the
+    // language is offered for saving again.
+    wxString message = _("The options could not be saved to %s.");
+    message.Replace("%s", path.empty() ? wxString("~/.config/brelvo/widget.conf") : wxString::FromUTF8(path.c_str()));
+    wxMessageDialog box(GetPanel(), message, _("Warning!!"), wxOK | wxICON_WARNING);
+    box.ShowModal();
+    return;
+  }
   if (languageChosen && language != languageIndex_) {
     languageIndex_ = language;
     if (restartBox_ != nullptr) restartBox_->ShowModal();
   }
+}
+
+void app_pageOption::SetState(std::int32_t state) {
+  // "Option Saved" only for options that were stored.
+  layout_Page::SetState(state == kPageSynced && !stored_ ? kPageNotSynced : state);
 }
 
 layout_Page* CreateOptionPage(const PageManager& m, std::uint16_t id) {

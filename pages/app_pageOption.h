@@ -46,6 +46,10 @@ class app_pageOption : public layout_Page {
   // Sets the main window's settings mode, stores language and mode when the
   // configuration exists, and tells about a restart once per new language.
   void Sync() override;
+  // A save that stored nothing shows "Option Not Saved" for "Option Saved".
+  void SetState(std::int32_t state) override;
+  // Whether the last save stored the options (true before any save).
+  bool WasStored() const { return stored_; }
 
   int GetLanguageIndex() const { return languageIndex_; }
   wxComboBox* GetLanguageBox() const { return languageBox_; }
@@ -54,6 +58,7 @@ class app_pageOption : public layout_Page {
  private:
   wxMessageDialog* restartBox_ = nullptr;
   int languageIndex_ = 0;
+  bool stored_ = true;
   wxLocale* locale_ = nullptr;
   std::int32_t* modeField_ = nullptr;
   // Children of the panel; weak so a panel destroyed first leaves nothing dangling.

@@ -6,6 +6,7 @@
 #include "device/model_table.h"
 #include "device/settings_record.h"
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/gui_font.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_Tab.h"
 
@@ -86,10 +87,7 @@ void app_pageSettings::CollectSettings(SettingsRecord&) {}
 
 void app_pageSettings::LoadSettings(const SettingsRecord&) {}
 
-wxFont app_pageSettings::RowCaptionFont() {
-  const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  return wxFont(gui.GetPointSize() + 1, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false);
-}
+wxFont app_pageSettings::RowCaptionFont() { return gui_font::CaptionFont(); }
 
 int app_pageSettings::LayoutRows(bool lastRowSteps) {
   const SettingRowGeometry geometry{GetCaptionX(), GetChoicesX(), GetChoiceGap()};

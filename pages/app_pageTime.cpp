@@ -22,6 +22,7 @@
 #include "pages/page_factories.h"
 #include "pages/page_manager.h"
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/gui_font.h"
 #include "widgets/layout_ScolledPanel.h"
 
 const std::array<const char*, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -90,6 +91,17 @@ void AddSummerHour(DeviceClockFields& t) {
   }
 }
 
+// A source radio button in the caption font, widened where its caption
+// needs more than its usual width.
+wxRadioButton* NewSourceRadio(wxWindow* parent, const wxString& caption, int y, long style, const wxFont& font) {
+  auto* radio = new wxRadioButton(parent, ID_TIME_SOURCE, caption, wxPoint(kRadioX, y), kRadioSize, style,
+                                  wxDefaultValidator, "radioButton");
+  radio->SetFont(font);
+  const int needed = gui_font::RadioIndicatorWidth(parent) + gui_font::TextExtent(radio, caption, font).x;
+  if (needed > kRadioSize.x) radio->SetSize(needed, kRadioSize.y);
+  return radio;
+}
+
 wxStaticText* NewText(wxWindow* parent, const wxString& text, int x, int y) {
   return new wxStaticText(parent, wxID_ANY, text, wxPoint(x, y), wxDefaultSize, 0, "staticText");
 }
@@ -134,9 +146,7 @@ void app_pageTime::BuildControls(app_module_bridge* bridge, wxMessageDialog* err
   layout_ScolledPanel* panel = GetPanel();
   const wxDateTime now = wxDateTime::Now();
 
-  pcRadio_ = new wxRadioButton(panel, ID_TIME_SOURCE, _("PC Date Time"), wxPoint(kRadioX, kCaptionDy), kRadioSize,
-                               wxRB_GROUP, wxDefaultValidator, "radioButton");
-  pcRadio_->SetFont(captionFont);
+  pcRadio_ = NewSourceRadio(panel, _("PC Date Time"), kCaptionDy, wxRB_GROUP, captionFont);
   pcDateLabel_ = NewText(panel, _("Date"), kLeftColumnX, kLabelDy);
   pcTimeLabel_ = NewText(panel, _("Time"), kRightColumnX, kLabelDy);
   pcDateText_ = NewText(panel, now.Format(kPcDateFormat), kLeftColumnX, kValueDy);
@@ -144,9 +154,7 @@ void app_pageTime::BuildControls(app_module_bridge* bridge, wxMessageDialog* err
 
   firstSeparator_ = NewSeparator(panel, kFirstSeparatorY);
   const int s1 = firstSeparator_->GetPosition().y;
-  customRadio_ = new wxRadioButton(panel, ID_TIME_SOURCE, _("Custom Date Time"), wxPoint(kRadioX, s1 + kCaptionDy),
-                                   kRadioSize, 0, wxDefaultValidator, "radioButton");
-  customRadio_->SetFont(captionFont);
+  customRadio_ = NewSourceRadio(panel, _("Custom Date Time"), s1 + kCaptionDy, 0, captionFont);
   customDateLabel_ = NewText(panel, _("Date"), kLeftColumnX, s1 + kLabelDy);
   customTimeLabel_ = NewText(panel, _("Time"), kRightColumnX, s1 + kLabelDy);
   // The toolkit's pickers take no display format here; showing the century
@@ -161,9 +169,7 @@ void app_pageTime::BuildControls(app_module_bridge* bridge, wxMessageDialog* err
   secondSeparator_ = NewSeparator(panel, kSecondSeparatorY);
   const int s2 = secondSeparator_->GetPosition().y;
   wxStaticText* heading = NewText(panel, _("DVR Date Time SnapShot"), kLeftColumnX, s2 + kCaptionDy);
-  heading->SetFont(captionFont);
-  // The toolkit keeps the size measured with the normal font.
-  heading->SetSize(heading->GetTextExtent(heading->GetLabel()));
+  gui_font::FitText(heading, captionFont);
   snapshotDateLabel_ = NewText(panel, _("Date"), kLeftColumnX, s2 + kLabelDy);
   snapshotTimeLabel_ = NewText(panel, _("Time"), kRightColumnX, s2 + kLabelDy);
   snapshotDateText_ = NewText(panel, _("-- ---, ----"), kLeftColumnX, s2 + kValueDy);
@@ -200,6 +206,15 @@ std::array<wxWindow*, 4> app_pageTime::PcSourceWindows() const {
 
 std::array<wxWindow*, 4> app_pageTime::CustomSourceWindows() const {
   return {customDateLabel_, customTimeLabel_, datePicker_, timePicker_};
+}
+
+void app_pageTime::SetDefaultFocus() {
+  // The main window asks at every repaint of its background; taking the
+  // focus then would end every edit in a picker.
+  for (wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent()) {
+    if (w == GetPanel()) return;
+  }
+  layout_Page::SetDefaultFocus();
 }
 
 bool app_pageTime::IsCustomSource() const { return !pcRadio_->GetValue(); }

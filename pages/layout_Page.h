@@ -45,6 +45,8 @@ constexpr int kTabCount = 4;
 // Page panels: 510 px wide, 372 px visible.
 constexpr std::int32_t kPagePanelWidth = 510;
 constexpr std::int32_t kPagePanelVisibleHeight = 372;
+// Where the texts of a page end at the latest: left of a scroll bar.
+constexpr std::int32_t kPageTextRight = kPagePanelWidth - 15;
 
 class layout_Page {
  public:

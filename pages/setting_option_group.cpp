@@ -5,6 +5,7 @@
 
 #include "device/settings_record.h"
 #include "pages/control_ids.h"
+#include "platform/gui/gui_font.h"
 
 namespace {
 
@@ -38,7 +39,19 @@ void SettingChoice::Create(wxWindow* parent, int x, int top, long radioStyle) {
                              wxDefaultSize, radioStyle, wxDefaultValidator, "radioButton");
   // The label is shown as the caller gave it.
   label_ = new wxStaticText(parent, wxID_ANY, text_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  gui_font::FitText(label_, label_->GetFont());
   Place(x, top);
+  UpdateWidth();
+}
+
+void SettingChoice::FitWithin(int width) {
+  if (!radio_ || !label_ || width_ <= width) return;
+  const int room = width - radio_->GetSize().x - (extraWindow_ ? extraWindow_->GetSize().x : 0);
+  gui_font::FitTextWithin(label_, label_->GetFont(), room);
+  UpdateWidth();
+}
+
+void SettingChoice::UpdateWidth() {
   width_ = radio_->GetSize().x + label_->GetSize().x;
   if (extraWindow_) width_ += extraWindow_->GetSize().x;
 }
@@ -99,6 +112,9 @@ void SettingOptionGroup::Create(wxWindow* parent, int right, int top, int captio
     SettingChoice& choice = *choices_[i];
     // The first choice starts the row's radio group.
     choice.Create(parent, next_x, line_top, i == 0 ? wxRB_GROUP : 0);
+    // A choice wider than a whole line wraps its label instead.
+    choice.FitWithin(right - choicesX);
+    choice.Place(next_x, line_top);
     if (AdvancePastChoice(next_x, line, choice.GetWidth(), choicesX, gap, right)) {
       line_top += kOptionLineHeight;
       height += kOptionLineHeight;
@@ -108,9 +124,8 @@ void SettingOptionGroup::Create(wxWindow* parent, int right, int top, int captio
   height_ = height;
 
   captionText_ = new wxStaticText(parent, wxID_ANY, caption_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  captionText_->SetFont(font_);
-  // GTK keeps the size measured with the normal font; a bold caption would be cut.
-  captionText_->SetSize(captionText_->GetBestSize());
+  // A caption wider than its column wraps onto more lines.
+  gui_font::FitTextWithin(captionText_, font_, choicesX - gap - captionX);
   captionText_->Move(captionX, top + (height - captionText_->GetSize().y) / 2);
 
   wxBitmap line_bitmap;

@@ -49,6 +49,10 @@ class SettingChoice {
 
   const wxString& GetText() const { return text_; }
   std::uint8_t GetValue() const { return value_; }
+  // Wraps the label when the choice is wider than width (radio, label and
+  // extra window together); the place stays until the next Place.
+  void FitWithin(int width);
+
   // Radio width + label width (+ extra window width); 0 before Create.
   int GetWidth() const { return width_; }
   wxRadioButton* GetRadio() const { return radio_; }
@@ -58,6 +62,8 @@ class SettingChoice {
   void Select();
 
  private:
+  void UpdateWidth();
+
   wxString text_;
   wxWeakRef<wxRadioButton> radio_;
   wxWeakRef<wxStaticText> label_;

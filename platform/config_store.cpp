@@ -221,6 +221,19 @@ bool ConfigStore::write_atomically(const std::string& path, const std::string& c
   return true;
 }
 
+bool create_config_file(const std::string& path) {
+  if (path.empty()) return false;
+  // Each missing folder on the way, from the top down.
+  for (auto slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) return ::close(fd) == 0;
+  struct stat info {};
+  return errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool ConfigStore::open(ConfigAccess access, const std::string& path) {
   close();
   if (path.empty()) return false;

@@ -108,6 +108,13 @@ class ConfigStore {
   std::vector<Line> lines_;  // the file as last read or written
 };
 
+// Creates the configuration file, empty and private to its owner, and the
+// folders it lies in that are missing (0700, as the XDG rules ask of folders
+// a program makes), so that values can be stored before any installer made
+// it. An existing file is left as it is. False when there is no path or the
+// file cannot be made.
+bool create_config_file(const std::string& path = config_path());
+
 // Escaping of text values in the file (exposed for tests).
 std::string escape_config_text(const std::string& text);
 std::string unescape_config_text(const std::string& text);

@@ -125,16 +125,22 @@ SimulatorChoice read_simulator_choice() {
   const std::string value = env(kSimulatorVariable);
   if (value.empty() || value == "0") return choice;
   std::string model = value == "1" ? std::string(kSimulatorDefaultModel) : value;
-  // A model of the table in any case takes the table's spelling; other names
-  // are reported as they are, as an unknown recorder would.
+  // A model of the table in any case takes the table's spelling. Any other
+  // name is refused: the program would take such a recorder for another
+  // model and simulate what was not asked for.
+  bool known = false;
+  std::string names;
   for (const ModelRecord& row : kModelTable) {
-    if (same_ascii_ignoring_case(model, row.name)) model = row.name;
+    if (same_ascii_ignoring_case(model, row.name)) {
+      model = row.name;
+      known = true;
+    }
+    names += names.empty() ? "" : ", ";
+    names += row.name;
   }
-  bool printable = true;
-  for (char c : model) printable = printable && c > ' ' && c < 0x7F;
-  if (model.size() > kSimulatorMaxModelLength || !printable) {
-    choice.error = std::string(kSimulatorVariable) + "=" + value +
-                   ": not a model name (1 to 14 visible ASCII characters); using the real drives";
+  if (!known) {
+    choice.error = std::string(kSimulatorVariable) + "=" + value + ": no such model; the simulated recorder can be " +
+                   names + " (or 1 for " + kSimulatorDefaultModel + ")";
     return choice;
   }
   choice.simulated = true;

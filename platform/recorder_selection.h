@@ -6,8 +6,9 @@
 //
 //   BRELVO_SIMULATOR=K53 BrelvoWidget
 //
-// BRELVO_SIMULATOR names the model the simulated recorder reports (any model
-// of the program's model table, in any letter case; "1" means K53). Unset,
+// BRELVO_SIMULATOR names the model the simulated recorder reports (a model
+// of the program's model table, in any letter case; "1" means K53; any other
+// name is refused). Unset,
 // empty or "0": the real drives are used. The simulated recorder is plugged
 // in at drive E from the start, with a card, firmware "1.0.0", its settings
 // not yet set and no schedule. Its drive root is a folder holding a "Movra"
@@ -21,7 +22,7 @@
 //   kill -USR2 <pid>   pulls the simulated recorder out
 //   kill -USR1 <pid>   plugs it back in (with the settings, clock and
 //                      schedule it had)
-// e.g. `pkill -USR2 -x BrelvoWidget`. Each raises the same device removal or
+// (tools/start prints the pid). Each raises the same device removal or
 // arrival that a real drive would.
 //
 // With real drives, plugging and pulling is noticed from the kernel's device

@@ -25,7 +25,10 @@ wxEND_EVENT_TABLE()
 layout_ScolledPanel::layout_ScolledPanel(std::int32_t step, wxWindow* parent, std::int32_t width,
                                          std::int32_t visible_height, std::int32_t virtual_width,
                                          std::int32_t content_height)
-    : wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "panel"),
+    // Born at its page size: GTK cannot lay out the scroll bars of a smaller
+    // window and complains at every allocation.
+    : wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxSize(width, visible_height), wxBORDER_NONE,
+                          "panel"),
       width_(width),
       visibleHeight_(visible_height),
       virtualWidth_(virtual_width),
@@ -42,6 +45,18 @@ void layout_ScolledPanel::SetContentHeight(std::int32_t content_height) {
   lastRow_ = d <= 0 ? 0 : (d + step_ - 1) / step_;
   virtualHeight_ = visibleHeight_ + step_ * lastRow_;
   SetVirtualSize(virtualWidth_, virtualHeight_);
+}
+
+void layout_ScolledPanel::ScrollWindow(int dx, int dy, const wxRect*) {
+  if (dx == 0 && dy == 0) return;
+  // GTK's own scrolling re-allocates every child, hidden ones too, which it
+  // reports as a critical error; moving the children here leaves the hidden
+  // ones be. Positions stay relative to the visible part, as before.
+  for (wxWindow* child : GetChildren()) {
+    const wxPoint at = child->GetPosition();
+    child->SetSize(at.x + dx, at.y + dy, wxDefaultCoord, wxDefaultCoord, wxSIZE_USE_EXISTING | wxSIZE_ALLOW_MINUS_ONE);
+  }
+  Refresh();
 }
 
 void layout_ScolledPanel::SetStepTable(std::unique_ptr<ScrollStepTable> table) { stepTable_ = std::move(table); }

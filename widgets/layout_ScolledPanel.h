@@ -58,6 +58,9 @@ class layout_ScolledPanel : public wxScrolled<wxPanel> {
   std::int32_t GetVirtualHeight() const { return virtualHeight_; }
   std::int32_t GetPanelWidth() const { return width_; }
 
+  // Scrolls by moving the children (see the .cpp for why).
+  void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
   void OnMouseWheel(wxMouseEvent& event);
   void OnScrollWin(wxScrollWinEvent& event);
 

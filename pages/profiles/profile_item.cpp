@@ -1,34 +1,18 @@
 #include "pages/profiles/profile_item.h"
 
-#include <wx/arrstr.h>
 #include <wx/image.h>
 
-#include <algorithm>
-
 #include "pages/control_ids.h"
+#include "pages/layout_Page.h"
+#include "platform/gui/gui_font.h"
 
 namespace {
 
 // y of a window of height h centred on the row whose top is `top`.
 int CentredTop(int top, int h) { return top + (kProfileRowHeight - h) / 2; }
 
-// A text sized for the font it was given. GTK keeps the size measured with
-// the default font until the window is first shown, which would clip a
-// bold title; so measure the shown lines with the text's own font.
-void FitToFont(wxStaticText* text, const wxFont& font) {
-  text->SetFont(font);
-  int width = 0;
-  int height = 0;
-  for (const wxString& line : wxSplit(text->GetLabelText(), '\n', '\0')) {
-    int w = 0;
-    int h = 0;
-    text->GetTextExtent(line.empty() ? wxString(" ") : line, &w, &h, nullptr, nullptr, &font);
-    width = std::max(width, w);
-    height += h;
-  }
-  const wxSize best = text->GetBestSize();
-  text->SetSize(std::max(width, best.x), std::max(height, best.y));
-}
+// Room kept between a title and the description column.
+constexpr int kTitleGap = 3;
 
 }  // namespace
 
@@ -49,12 +33,15 @@ void ProfileItem::CreateControls(wxWindow* panel, int rowWidth, int top, const w
   radio_->Move(kProfileRadioX, CentredTop(top, radioSize.y));
 
   titleText_ = new wxStaticText(panel, wxID_ANY, title_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  FitToFont(titleText_, titleFont_);
-  titleText_->Move(kProfileRadioX + radioSize.x, CentredTop(top, titleText_->GetSize().y));
+  // Titles and descriptions wrap where they would run into the next column.
+  const int titleX = kProfileRadioX + radioSize.x;
+  gui_font::FitTextWithin(titleText_, titleFont_, kProfileDescriptionX - kTitleGap - titleX);
+  titleText_->Move(titleX, CentredTop(top, titleText_->GetSize().y));
 
   descriptionText_ =
       new wxStaticText(panel, wxID_ANY, description_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  FitToFont(descriptionText_, descriptionFont_);
+  const int extraWidth = extraWindow_ ? extraWindow_->GetSize().x : 0;
+  gui_font::FitTextWithin(descriptionText_, descriptionFont_, kPageTextRight - kProfileDescriptionX - extraWidth);
   descriptionText_->Move(kProfileDescriptionX, CentredTop(top, descriptionText_->GetSize().y));
 
   if (extraWindow_) {

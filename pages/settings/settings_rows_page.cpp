@@ -4,6 +4,7 @@
 
 #include "device/model_table.h"
 #include "pages/control_ids.h"
+#include "platform/gui/gui_font.h"
 #include "widgets/layout_ScolledPanel.h"
 
 namespace {
@@ -64,7 +65,8 @@ wxGenericHyperlinkCtrl* app_pageSettingsRows::CreateScheduleLink() {
   wxFont font = link->GetFont();
   font.SetPointSize(font.GetPointSize() + 1);
   link->SetFont(font);
-  const wxSize size = link->GetSize();
+  // Sized for the larger font, which a hidden link has not measured yet.
+  const wxSize size = gui_font::LinkSize(link);
   link->SetSize(size.x + 12, size.y);
   link->SetBackgroundColour(wxColour(kWhite.red, kWhite.green, kWhite.blue, kWhite.alpha));
   link->SetVisited(false);

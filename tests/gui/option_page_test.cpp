@@ -308,19 +308,48 @@ TEST_F(OptionPageTest, ModeTakesEffectAtOnceAndIsStored) {
   EXPECT_EQ("# installed\nCurrentLanguage=text:en_US\nCurrentSettingsMode=number:0\n", ReadFile(config_));
 }
 
-TEST_F(OptionPageTest, MissingConfigurationIsNeverCreated) {
+TEST_F(OptionPageTest, FirstSaveCreatesTheConfigurationAndItsFolders) {
+  // Neither the file nor its folders exist yet.
+  const std::filesystem::path nested = folder_ / "config" / "brelvo" / "widget.conf";
+  config_ = nested;
+  setenv(platform::kConfigFileVariable, nested.c_str(), 1);
   StartIn(wxLANGUAGE_FRENCH);
   Build();
-  EXPECT_EQ("Français", page_->GetLanguageBox()->GetValue());
   Choose(page_->GetLanguageBox(), "Italiano");
   Choose(page_->GetModeBox(), "Custom Mode");
   wxTEST_DIALOG(page_->Sync(), ExpectBox(RestartBox()).Describe("restart box"));
   EXPECT_EQ(kSettingsModeCustom, settingsMode_);
-  EXPECT_FALSE(std::filesystem::exists(config_));
-  EXPECT_TRUE(std::filesystem::is_empty(folder_));
-  page_->Sync();
-  EXPECT_TRUE(boxRecorder_.shown.empty());
-  EXPECT_FALSE(std::filesystem::exists(config_));
+  EXPECT_EQ(StoredLanguage(), "it_IT");
+  EXPECT_EQ(StoredMode(), 1u);
+  EXPECT_EQ(std::filesystem::status(folder_ / "config").permissions(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(nested).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  page_->SetState(kPageSynced);
+  EXPECT_EQ("Option Saved", status_->GetCurrentText());
+}
+
+TEST_F(OptionPageTest, SaveThatStoresNothingSaysSoAndShowsNoRestartBox) {
+  // A file where a folder would have to be: nothing can be made there.
+  std::ofstream(folder_ / "blocked") << "x";
+  const std::filesystem::path impossible = folder_ / "blocked" / "widget.conf";
+  setenv(platform::kConfigFileVariable, impossible.c_str(), 1);
+  StartIn(wxLANGUAGE_FRENCH);
+  Build();
+  Choose(page_->GetLanguageBox(), "Italiano");
+  Choose(page_->GetModeBox(), "Custom Mode");
+  wxTEST_DIALOG(page_->Sync(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("warning"));
+  // The mode still holds for this run.
+  EXPECT_EQ(kSettingsModeCustom, settingsMode_);
+  EXPECT_FALSE(page_->WasStored());
+  page_->SetState(kPageSynced);
+  EXPECT_EQ("Option Not Saved", status_->GetCurrentText());
+  // The language stays offered for saving: once it can be stored, the
+  // restart box follows.
+  setenv(platform::kConfigFileVariable, config_.c_str(), 1);
+  wxTEST_DIALOG(page_->Sync(), ExpectBox(RestartBox()).Describe("restart box"));
+  EXPECT_EQ(StoredLanguage(), "it_IT");
+  page_->SetState(kPageSynced);
+  EXPECT_EQ("Option Saved", status_->GetCurrentText());
 }
 
 TEST_F(OptionPageTest, PanelStaysEnabledInEveryState) {

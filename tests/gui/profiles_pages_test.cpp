@@ -347,6 +347,13 @@ TEST_F(ProfilesPagesTest, EveryFactoryMakesItsOwnClassHiddenDisabledWithNothingC
     for (std::size_t j = i + 1; j < std::size(kPages); ++j) EXPECT_FALSE(kPages[i].type == kPages[j].type);
 }
 
+// A text with its line breaks as blanks (a break after a hyphen as nothing).
+std::string Flowed(wxString text) {
+  text.Replace("-\n", "-");
+  text.Replace("\n", " ");
+  return Utf8(text);
+}
+
 TEST_F(ProfilesPagesTest, TitlesAndDescriptionsAreEachPagesOwnTexts) {
   const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   for (const PageCase& c : kPages) {
@@ -359,8 +366,10 @@ TEST_F(ProfilesPagesTest, TitlesAndDescriptionsAreEachPagesOwnTexts) {
       const ProfileItem* item = page->GetItem(i);
       EXPECT_EQ(Utf8(item->GetTitle()), expected[i].title);
       EXPECT_EQ(Utf8(item->GetDescription()), expected[i].description);
-      EXPECT_EQ(Utf8(item->GetTitleText()->GetLabel()), expected[i].title);
-      EXPECT_EQ(Utf8(item->GetDescriptionText()->GetLabel()), expected[i].description);
+      // Shown as given, or flowed onto other lines where it would not fit.
+      EXPECT_EQ(Flowed(item->GetTitleText()->GetLabel()), Flowed(wxString::FromUTF8(expected[i].title)));
+      EXPECT_EQ(Flowed(item->GetDescriptionText()->GetLabel()),
+                Flowed(wxString::FromUTF8(expected[i].description)));
       EXPECT_EQ(item->GetTitleFont().GetWeight(), wxFONTWEIGHT_BOLD);
       EXPECT_EQ(item->GetTitleFont().GetPointSize(), gui.GetPointSize() + 1);
       EXPECT_EQ(item->GetTitleText()->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
@@ -567,12 +576,14 @@ TEST_F(ProfilesPagesTest, RowsArePlacedIn124PixelRowsWithSeparatorsBetween) {
       EXPECT_EQ(description.GetPosition(), wxPoint(190, top + (124 - description.height) / 2));
       // Multi-line texts are centred like one-line ones, and fit the row;
       // the bold title is sized for its own font, so no line is clipped.
+      int linesHeight = 0;
       for (const wxString& line : wxSplit(item->GetTitleText()->GetLabelText(), '\n', '\0')) {
         int w = 0, h = 0;
         item->GetTitleText()->GetTextExtent(line, &w, &h, nullptr, nullptr, &item->GetTitleFont());
         EXPECT_GE(title.width, w) << Utf8(line);
+        linesHeight += h;
       }
-      EXPECT_GE(title.height, 18 * static_cast<int>(wxSplit(item->GetTitle(), '\n', '\0').size()) - 6);
+      EXPECT_GE(title.height, linesHeight);
       EXPECT_LE(description.height, 124);
       if (wxWindow* extra = item->GetExtraWindow()) {
         EXPECT_EQ(extra->GetPosition(),

@@ -256,7 +256,7 @@ class ProgramTest : public ::testing::Test {
 
   // The program's start-up with our drives and a monitor that only the test
   // raises.
-  void Start() {
+  void Start(const wxString& catalogsBesideProgram = wxString()) {
     frame_ = StartProgram(configPath_, [this](platform::DeviceMonitor::Callback arrival,
                                               platform::DeviceMonitor::Callback removal) {
       platform::RecorderSelection selection;
@@ -268,7 +268,7 @@ class ProgramTest : public ::testing::Test {
           std::make_unique<platform::DeviceMonitor>(std::move(arrival), std::move(removal), options);
       monitor_ = selection.monitor.get();
       return selection;
-    });
+    }, catalogsBesideProgram);
     ASSERT_NE(frame(), nullptr);
     gui_test::Yield();
   }
@@ -474,6 +474,19 @@ TEST_F(ProgramTest, GermanTextsFitTabsStatusBoxAndStatusRow) {
     EXPECT_LE(button.GetRight() + 1, rowRight) << Utf8(frame()->GetSyncButton()->GetCaption());
     EXPECT_GE(button.GetLeft(), frame()->GetStatus()->GetRect().GetRight() + 1);
   }
+}
+
+TEST_F(ProgramTest, CatalogBesideTheProgramIsFoundWhenStartedFromAnotherFolder) {
+  // The current folder has no "./lang"; a folder of the test's own stands for
+  // the one beside the executable.
+  const std::string program = dir_ + "/program";
+  ::mkdir(program.c_str(), 0755);
+  ASSERT_TRUE(InstallGermanCatalog(program));
+  WriteFile(configPath_, "CurrentLanguage=text:de_DE\n");
+  Start(wxString::FromUTF8(program + "/lang"));
+  EXPECT_FALSE(log_->Has(wxLOG_Error, "catalog")) << log_->All();
+  EXPECT_EQ(StatusText(), "DVR getrennt");
+  EXPECT_EQ(Utf8(frame()->GetTab(kTabDateTime)->GetCaption()), "Uhrzeit");
 }
 
 TEST_F(ProgramTest, GermanWithoutItsCatalogLogsTheCatalogErrorAndStaysEnglishInTheCompactVariant) {
@@ -766,7 +779,7 @@ TEST_F(ProgramTest, OptionSaveWithNewModeTurnsTheSettingsTabToTheOtherPageKind) 
   EXPECT_EQ(StatusText(), "DVR Connected");
 }
 
-TEST_F(ProgramTest, OptionSaveWithoutConfigurationWritesNothingButTakesTheMode) {
+TEST_F(ProgramTest, OptionSaveWithoutConfigurationCreatesItAndTakesTheMode) {
   Start();
   ClickTab(kTabOption);
   app_pageOption* option = optionPage();
@@ -776,7 +789,7 @@ TEST_F(ProgramTest, OptionSaveWithoutConfigurationWritesNothingButTakesTheMode) 
   ClickSync();
   EXPECT_EQ(StatusText(), "Option Saved");
   EXPECT_EQ(frame()->GetTab(kTabSettings)->GetPageId(), kPageSettingsK48);
-  EXPECT_FALSE(Exists(configPath_));
+  EXPECT_EQ(ReadFile(configPath_), "CurrentLanguage=text:en_US\nCurrentSettingsMode=number:1\n");
 }
 
 TEST_F(ProgramTest, ClosingWithRecorderConnectedEndsEveryThreadItStarted) {

@@ -3,6 +3,8 @@
 // records with codes a row lacks, fixed bytes, the dependent controls, the
 // "Edit..." link, the K47 note, content heights and the scroll-step table.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -294,6 +296,13 @@ TEST_F(SettingsPagesTest, EachFactoryMakesItsModelsOwnClass) {
   EXPECT_EQ(22u, ids.size());
 }
 
+// A text with its line breaks as blanks (a break after a hyphen as nothing).
+wxString Flowed(wxString text) {
+  text.Replace("-\n", "-");
+  text.Replace("\n", " ");
+  return text;
+}
+
 TEST_F(SettingsPagesTest, RowsInScreenOrderWithCaptionsLabelsCodesAndDefaults) {
   for (const PageCase& c : kPages) {
     SCOPED_TRACE(c.model);
@@ -306,8 +315,9 @@ TEST_F(SettingsPagesTest, RowsInScreenOrderWithCaptionsLabelsCodesAndDefaults) {
       EXPECT_EQ(rows[i]->GetDefaultIndex(), rows[i]->GetSelection());
       // Labels show as given: "&&" is one ampersand on screen.
       const SettingChoice* first = rows[i]->GetChoice(0);
+      // A caption too wide for its column flows onto other lines.
       EXPECT_EQ(first->GetText(), first->GetLabel()->GetLabel());
-      EXPECT_EQ(rows[i]->GetCaption(), rows[i]->GetCaptionText()->GetLabel());
+      EXPECT_EQ(Flowed(rows[i]->GetCaption()), Flowed(rows[i]->GetCaptionText()->GetLabel()));
     }
   }
 }
@@ -551,8 +561,12 @@ TEST_F(SettingsPagesTest, LinkIsTwelvePixelsWiderThanItsLabelNeeds) {
   app_pageSettingsRows* page = Page(kPageSettingsK53);
   auto* reference = new wxGenericHyperlinkCtrl(page->GetPanel(), wxID_ANY, "Edit...", "", wxDefaultPosition,
                                                wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
-  EXPECT_EQ(reference->GetSize().x + 12, page->GetScheduleLink()->GetSize().x);
-  EXPECT_EQ(reference->GetSize().y, page->GetScheduleLink()->GetSize().y);
+  // The label needs its text in the link's own, larger font.
+  const wxFont font = page->GetScheduleLink()->GetFont();
+  int w = 0, h = 0;
+  reference->GetTextExtent("Edit...", &w, &h, nullptr, nullptr, &font);
+  EXPECT_EQ(std::max(reference->GetSize().x, w) + 12, page->GetScheduleLink()->GetSize().x);
+  EXPECT_EQ(std::max(reference->GetSize().y, h), page->GetScheduleLink()->GetSize().y);
   reference->Destroy();
 }
 

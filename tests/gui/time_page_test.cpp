@@ -398,6 +398,31 @@ TEST_F(TimePageTest, ClockIn1970OrEarlierKeepsTheShownTexts) {
   EXPECT_EQ("06:00:00", page_->GetSnapshotTimeText()->GetLabel());
 }
 
+// The main window asks the page for its default focus at every repaint of
+// its background: a picker being typed into keeps the focus.
+TEST_F(TimePageTest, PickerBeingEditedKeepsTheFocus) {
+  page_->SetState(kPageConnected);
+  page_->Activate();
+  page_->GetCustomRadio()->SetValue(true);
+  page_->UpdateDependents();
+  frame_->Raise();
+  page_->GetDatePicker()->SetFocus();
+  gui_test::Yield();
+  auto inPicker = [this] {
+    for (wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent())
+      if (w == page_->GetDatePicker()) return true;
+    return false;
+  };
+  if (!inPicker()) GTEST_SKIP() << "the display gives no keyboard focus";
+  page_->SetDefaultFocus();
+  gui_test::Yield();
+  EXPECT_TRUE(inPicker());
+  // Outside the page the tab takes it, as before.
+  tabs_[kTabOption]->SetFocus();
+  page_->SetDefaultFocus();
+  EXPECT_EQ(wxWindow::FindFocus(), page_->GetTab());
+}
+
 TEST_F(TimePageTest, EachSourceKeepsItsState) {
   page_->SetState(kPageConnected);
   page_->Activate();

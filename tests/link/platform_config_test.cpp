@@ -360,9 +360,9 @@ TEST(RecorderSelectionTest, ChoiceFromTheEnvironment) {
       {"K53", true, "K53", false},
       {"k53", true, "K53", false},
       {"ktv86", true, "KTV86", false},
-      {"X9", true, "X9", false},  // unknown to the program: reported as is
-      {"ABCDEFGHIJKLMN", true, "ABCDEFGHIJKLMN", false},
-      {"ABCDEFGHIJKLMNO", false, "", true},  // no room for its NUL
+      {"K99", false, "", true},  // not a model of the table: refused
+      {"X9", false, "", true},
+      {"ABCDEFGHIJKLMNO", false, "", true},
       {"K 53", false, "", true},
       {"K53\t", false, "", true},
   };
@@ -421,6 +421,14 @@ TEST(RecorderSelectionTest, RealDrivesWhenNotAsked) {
   EXPECT_FALSE(selection.signals);
   EXPECT_TRUE(selection.error.empty());
   EXPECT_EQ(platform::current_drive_access(), before);
+}
+
+TEST(RecorderSelectionTest, UnknownModelNamesTheValidOnes) {
+  ScopedEnv variable(platform::kSimulatorVariable, "K99");
+  const platform::SimulatorChoice choice = platform::read_simulator_choice();
+  EXPECT_FALSE(choice.simulated);
+  for (const char* name : {"K99", "K47", "K48", "K53", "K54", "KTV85", "KTV86"})
+    EXPECT_THAT(choice.error, ::testing::HasSubstr(name));
 }
 
 TEST(RecorderSelectionTest, UnusableModelFallsBackToRealDrivesWithAnError) {

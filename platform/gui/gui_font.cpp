@@ -1,0 +1,139 @@
+#include "platform/gui/gui_font.h"
+
+#include <gtk/gtk.h>
+#include <wx/arrstr.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+#include <wx/window.h>
+
+#include <algorithm>
+
+namespace gui_font {
+namespace {
+
+int LineWidth(const wxWindow* window, const wxString& line, const wxFont& font) {
+  int w = 0;
+  int h = 0;
+  window->GetTextExtent(line, &w, &h, nullptr, nullptr, &font);
+  return w;
+}
+
+// Whether a line may break after the character at i (between two
+// ideographs, or at a blank).
+bool IsIdeograph(wxUniChar c) {
+  const unsigned v = c.GetValue();
+  return (v >= 0x2E80 && v <= 0x9FFF) || (v >= 0xF900 && v <= 0xFAFF) || (v >= 0xFF00 && v <= 0xFFEF);
+}
+
+// One shown line broken into lines no wider than width.
+void WrapLine(const wxWindow* window, const wxString& line, const wxFont& font, int width, wxArrayString& out) {
+  wxString rest = line;
+  while (!rest.empty() && LineWidth(window, rest, font) > width) {
+    // The longest head that fits and ends at a break opportunity.
+    std::size_t cut = 0;
+    for (std::size_t i = 1; i < rest.length(); ++i) {
+      const bool blank = rest[i] == ' ';
+      const bool hyphen = rest[i - 1] == '-' && rest[i] != ' ';
+      const bool ideograph = IsIdeograph(rest[i - 1]) || IsIdeograph(rest[i]);
+      if (!blank && !hyphen && !ideograph) continue;
+      if (LineWidth(window, rest.Left(i), font) > width) break;
+      cut = i;
+    }
+    if (cut == 0) {
+      // Nothing fits: the first word keeps a line of its own.
+      const std::size_t blank = rest.find(' ');
+      if (blank == wxString::npos) break;
+      cut = blank;
+    }
+    out.Add(rest.Left(cut));
+    rest = rest.Mid(cut);
+    if (!rest.empty() && rest[0] == ' ') rest = rest.Mid(1);
+  }
+  out.Add(rest);
+}
+
+}  // namespace
+
+void InstallProgramFont() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings == nullptr) return;
+  const wxString name = wxString::Format("%s %d", kFamily, kPointSize);
+  g_object_set(settings, "gtk-font-name", static_cast<const char*>(name.utf8_str()), nullptr);
+}
+
+wxFont DefaultGuiFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); }
+
+wxFont CaptionFont() {
+  const wxFont gui = DefaultGuiFont();
+  return wxFont(gui.GetPointSize() + 1, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false);
+}
+
+wxSize TextExtent(const wxWindow* window, const wxString& text, const wxFont& font) {
+  int width = 0;
+  int height = 0;
+  for (const wxString& line : wxSplit(text, '\n', '\0')) {
+    int w = 0;
+    int h = 0;
+    // An empty line is as high as any other.
+    window->GetTextExtent(line.empty() ? wxString(" ") : line, &w, &h, nullptr, nullptr, &font);
+    if (!line.empty()) width = std::max(width, w);
+    height += h;
+  }
+  return wxSize(width, height);
+}
+
+void FitText(wxStaticText* text, const wxFont& font) {
+  text->SetFont(font);
+  const wxSize extent = TextExtent(text, text->GetLabelText(), font);
+  const wxSize best = text->GetBestSize();
+  text->SetSize(std::max(extent.x, best.x), std::max(extent.y, best.y));
+}
+
+wxString WrapText(const wxWindow* window, const wxString& text, const wxFont& font, int width) {
+  const wxArrayString given = wxSplit(text, '\n', '\0');
+  bool fits = true;
+  for (const wxString& line : given) fits = fits && LineWidth(window, line, font) <= width;
+  if (fits) return text;
+  // The breaks were placed for another font: the text flows anew as one
+  // paragraph, so no short line is left behind a wrapped one.
+  wxString paragraph;
+  for (const wxString& line : given) {
+    if (line.empty()) continue;
+    const bool joined = paragraph.empty() || paragraph.Last() == '-' || IsIdeograph(paragraph.Last()) ||
+                        IsIdeograph(line[0]);
+    if (!joined) paragraph += ' ';
+    paragraph += line;
+  }
+  wxArrayString lines;
+  WrapLine(window, paragraph, font, width, lines);
+  return wxJoin(lines, '\n', '\0');
+}
+
+wxSize LinkSize(const wxWindow* control) {
+  const wxSize text = TextExtent(control, control->GetLabel(), control->GetFont());
+  const wxSize size = control->GetSize();
+  return wxSize(std::max(size.x, text.x), std::max(size.y, text.y));
+}
+
+int RadioIndicatorWidth(wxWindow* parent) {
+  // A single radio button joins no group of the parent's.
+  auto* probe = new wxRadioButton(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
+  const int width = probe->GetBestSize().x;
+  probe->Destroy();
+  return width;
+}
+
+void FitTextWithin(wxStaticText* text, const wxFont& font, int width) {
+  text->SetFont(font);
+  // GTK may round a line one pixel wider than measured.
+  if (TextExtent(text, text->GetLabelText(), font).x > width - 2) {
+    // Labels here carry no mnemonics but the escaped ampersand.
+    wxString shown = WrapText(text, text->GetLabelText(), font, width - 2);
+    shown.Replace("&", "&&");
+    text->SetLabel(shown);
+  }
+  FitText(text, font);
+}
+
+}  // namespace gui_font
