@@ -15,12 +15,7 @@
 namespace {
 
 const std::string& file_path() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/brelvo-fuzz-config-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    FUZZ_CHECK(made != nullptr);
-    return std::string(made) + "/widget.conf";
-  }();
+  static const std::string path = fuzz::temp_folder("config") + "/widget.conf";
   return path;
 }
 

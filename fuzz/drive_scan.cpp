@@ -21,12 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string& tree_root() {
-  static const std::string root = [] {
-    char pattern[] = "/tmp/brelvo-fuzz-scan-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    FUZZ_CHECK(made != nullptr);
-    return std::string(made);
-  }();
+  static const std::string root = fuzz::temp_folder("scan");
   return root;
 }
 

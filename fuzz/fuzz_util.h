@@ -4,8 +4,11 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace fuzz {
 
@@ -28,6 +31,14 @@ inline int open_descriptors() {
     ::closedir(dir);
   }
   return n;
+}
+
+// A folder of the process's own under /tmp, made once.
+inline std::string temp_folder(const char* name) {
+  std::string pattern = std::string("/tmp/brelvo-fuzz-") + name + "-XXXXXX";
+  const char* made = ::mkdtemp(pattern.data());
+  FUZZ_CHECK(made != nullptr);
+  return pattern;
 }
 
 }  // namespace fuzz

@@ -825,6 +825,21 @@ TEST_F(ProgramTest, SimulatorFromTheEnvironmentIsFoundAndFollowsItsSignals) {
 // keeps the user's choices and says so; a read that fails shows nothing.
 using Fault = SimulatedRecorder::Fault;
 
+// Clicks sync and answers the one box the recorder's reply brings.
+class FaultProgramTest : public ProgramTest {
+ protected:
+  SeenDialog SyncExpectingBox() {
+    SeenDialog box;
+    wxTEST_DIALOG(
+        {
+          ClickSync();
+          EXPECT_TRUE(gui_test::WaitFor([&] { return !box.message.empty(); }, kLongWaitMs));
+        },
+        ExpectBox(&box, [this] { return StatusText(); }));
+    return box;
+  }
+};
+
 SimulatedRecorder::Block OldSettings() {
   SimulatedRecorder::Block b;
   b.fill(0xFF);
@@ -856,7 +871,7 @@ struct FailedSyncCase {
   bool newSettingsHeld;    // what the recorder holds
 };
 
-class FailedSyncTest : public ProgramTest, public ::testing::WithParamInterface<FailedSyncCase> {};
+class FailedSyncTest : public FaultProgramTest, public ::testing::WithParamInterface<FailedSyncCase> {};
 
 TEST_P(FailedSyncTest, SyncWhoseWriteFailsIsNeverShownAsSaved) {
   const FailedSyncCase& c = GetParam();
@@ -877,13 +892,7 @@ TEST_P(FailedSyncTest, SyncWhoseWriteFailsIsNeverShownAsSaved) {
   settings->CollectSettings(chosen);
 
   recorder.inject_fault(c.fault, true, c.page, 1, c.block);
-  SeenDialog box;
-  wxTEST_DIALOG(
-      {
-        ClickSync();
-        EXPECT_TRUE(gui_test::WaitFor([&] { return !box.message.empty(); }, kLongWaitMs));
-      },
-      ExpectBox(&box, [this] { return StatusText(); }));
+  const SeenDialog box = SyncExpectingBox();
   EXPECT_EQ(box.message, c.box);
   EXPECT_TRUE(WaitForStatus(c.status)) << StatusText();
   gui_test::Yield();
@@ -909,7 +918,7 @@ INSTANTIATE_TEST_SUITE_P(
                        kMessageTable[kBoxNoCard].message, "DVR Disconnected", true}),
     [](const ::testing::TestParamInfo<FailedSyncCase>& info) { return std::string(info.param.what); });
 
-TEST_F(ProgramTest, FailedClockWriteKeepsTheCustomTimeNotSynced) {
+TEST_F(FaultProgramTest, FailedClockWriteKeepsTheCustomTimeNotSynced) {
   SimulatedRecorder recorder = OldK53();
   Start();
   PlugAndWait(recorder);
@@ -924,13 +933,7 @@ TEST_F(ProgramTest, FailedClockWriteKeepsTheCustomTimeNotSynced) {
   ASSERT_EQ(StatusText(), "Custom Time Not Sync");
 
   recorder.inject_fault(Fault::kFail, true, kPageClock);
-  SeenDialog box;
-  wxTEST_DIALOG(
-      {
-        ClickSync();
-        EXPECT_TRUE(gui_test::WaitFor([&] { return !box.message.empty(); }, kLongWaitMs));
-      },
-      ExpectBox(&box, [this] { return StatusText(); }));
+  const SeenDialog box = SyncExpectingBox();
   EXPECT_EQ(box.message, kWriteFailedMessage.message);
   gui_test::Yield();
   EXPECT_EQ(StatusText(), "Custom Time Not Sync");
@@ -939,7 +942,7 @@ TEST_F(ProgramTest, FailedClockWriteKeepsTheCustomTimeNotSynced) {
   EXPECT_TRUE(catcher_->seen.empty());
 }
 
-TEST_F(ProgramTest, RecorderWhoseInfoPageCannotBeReadIsNotShownUntilTheNextDeviceChange) {
+TEST_F(FaultProgramTest, RecorderWhoseInfoPageCannotBeReadIsNotShownUntilTheNextDeviceChange) {
   SimulatedRecorder recorder = OldK53();
   // Every try of the first full read fails with CHECK CONDITION.
   recorder.inject_fault(Fault::kCheckCondition, false, kPageInfo, kPageReadAttempts);
