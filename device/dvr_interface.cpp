@@ -150,6 +150,13 @@ bool dvr_interface::take_unread(char letter) {
   return (unread_.fetch_and(~bit) & bit) != 0;
 }
 
+void dvr_interface::gone(char letter) {
+  // Pulled during a request: a plug-in that comes before the removal is
+  // looked at must connect it again, although it never left the map.
+  unread_.fetch_or(letter_bit(letter));
+  send_letter(MSG_NO_MEDIUM, letter);
+}
+
 void dvr_interface::read_failed(char letter, const char* what) {
   std::fprintf(stderr, "Reading the recorder on drive %c failed (%s): %s\n", letter, what,
                describe(last_scsi_failure()).c_str());
@@ -252,7 +259,7 @@ void dvr_interface::on_read_all(char letter) {
   }
   if (after_write && sync_failed_) return;
   if (!has_medium(letter)) {
-    send_letter(MSG_NO_MEDIUM, letter);
+    gone(letter);
     return;
   }
   DeviceRecord record{};
@@ -272,7 +279,7 @@ void dvr_interface::on_read_all(char letter) {
     if (read_with_retries(step.read, record)) continue;
     // Pulled out halfway: the recorder is gone, not its pages empty.
     if (!has_medium(letter)) {
-      send_letter(MSG_NO_MEDIUM, letter);
+      gone(letter);
     } else {
       read_failed(letter, step.what);
     }
@@ -285,7 +292,7 @@ void dvr_interface::on_read_all(char letter) {
 void dvr_interface::on_read_next_block(const DeviceRecord& request) {
   const char letter = static_cast<char>(request.drive_letter);
   if (!has_medium(letter)) {
-    send_letter(MSG_NO_MEDIUM, letter);
+    gone(letter);
     return;
   }
   DeviceRecord record = request;
@@ -295,7 +302,7 @@ void dvr_interface::on_read_next_block(const DeviceRecord& request) {
   record.schedule_packet[1] = block;
   if (!schedule) {
     if (!has_medium(letter)) {
-      send_letter(MSG_NO_MEDIUM, letter);
+      gone(letter);
     } else {
       read_failed(letter, clock ? "schedule block" : "clock");
     }
@@ -322,7 +329,7 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
     // One box for a schedule whose recorder went, not one per block.
     skip_blocks_ = id == MSG_WRITE_SCHEDULE_BLOCK;
     sync_failed_ = true;
-    send_letter(MSG_NO_MEDIUM, letter);
+    gone(letter);
     return;
   }
   DeviceRecord record = request;
@@ -350,7 +357,11 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
                  describe(last_scsi_failure()).c_str());
     // Pulled out during the write: the recorder is gone. Otherwise the window
     // is told, and keeps what the user chose.
-    send_letter(has_medium(letter) ? MSG_WRITE_FAILED : MSG_NO_MEDIUM, letter);
+    if (has_medium(letter)) {
+      send_letter(MSG_WRITE_FAILED, letter);
+    } else {
+      gone(letter);
+    }
     return;
   }
   // Show what the recorder holds now; the blocks before the last one of a

@@ -94,6 +94,9 @@ class dvr_interface : public module {
   // A full read that could not be completed with the card in: nothing is
   // sent, and the drive is read again on the next device change.
   void read_failed(char letter, const char* what);
+  // The medium test of a request failed: MSG_NO_MEDIUM, and the drive is
+  // looked at again on the next device change.
+  void gone(char letter);
   bool take_unread(char letter);
 
   std::unique_ptr<DriveMap> drives_;

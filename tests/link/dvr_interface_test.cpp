@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -897,4 +898,28 @@ TEST(SimulatedRecorderLogTest, KeepsOnlyTheLatestRequests) {
   for (int i = 0; i < n; ++i) ASSERT_TRUE(read_settings_page(r));
   EXPECT_EQ(recorder.requests(), n);
   EXPECT_EQ(recorder.commands().size(), SimulatedRecorder::kLogLimit);
+}
+
+// Pulled during a request and plugged back before the removal was looked at:
+// the letter never left the map, yet the plug-in connects it again.
+TEST_F(DvrInterfaceTest, RecorderPulledMidRequestAndPluggedBackIsConnectedAgain) {
+  start();
+  SimulatedRecorder recorder = old_recorder();
+  connect('E', recorder);
+  recorder.pull_during_request(1);
+  std::size_t from = bridge.size();
+  send_letter(MSG_READ_ALL, 'E');
+  ASSERT_TRUE(bridge.wait_for(MSG_NO_MEDIUM, 'E', from).has_value());
+  drives->plug('E', recorder);
+  from = bridge.size();
+  dvr->recheck_drives();  // the pull's removal, seen after the plug
+  dvr->scan_drives();     // the plug's arrival
+  auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+  ASSERT_TRUE(at.has_value());
+  settle();
+  const Ids heard = ids_for('E', from);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), MSG_DEVICE_CONNECT), 1);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), MSG_DATA_READ), 1);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), MSG_DEVICE_REMOVED), 0);
+  EXPECT_EQ(bytes(bridge.at(*at).record().settings), bytes(settings_of(1)));
 }
