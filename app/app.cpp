@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/main_frame.h"
+#include "app/soak_hook.h"
 #include "device/page_ids.h"
 #include "platform/config_store.h"
 #include "platform/gui/gui_font.h"
@@ -104,6 +105,7 @@ wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector&
   relay->frame = frame;
   frame->AdoptDeviceMonitor(std::move(selection.monitor));
   frame->Show(true);
+  InstallSoakHookIfAsked(frame);
   return frame;
 }
 

@@ -1,5 +1,6 @@
 #include "app/app_module_bridge.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -52,6 +53,7 @@ void app_module_bridge::handle_message(ModuleMessage* message) {
   switch (message->id) {
     case MSG_DEVICE_REMOVED:
     case MSG_NO_MEDIUM:
+    case MSG_WRITE_FAILED:
       if (message->payload == nullptr) return;
       notification.record.drive_letter = *static_cast<const std::uint8_t*>(message->payload);
       break;
@@ -111,30 +113,101 @@ void app_module_bridge::drain(const std::shared_ptr<GuiQueue>& queue) {
   queue->draining = false;
 }
 
+struct app_module_bridge::Reading {
+  std::unique_ptr<DeviceState> state;
+  std::uint8_t tag = 0;
+  unsigned next_block = 0;
+};
+
+namespace {
+
+// Reads given up halfway are forgotten once this many are in progress.
+constexpr std::size_t kMaxReadings = 4;
+
+// A copy of the device state to gather a full read in.
+std::unique_ptr<DeviceState> copy_of(const DeviceState& state) {
+  auto copy = std::make_unique<DeviceState>();
+  copy->drive_letter = state.drive_letter;
+  copy->model_id = state.model_id;
+  copy->firmware_version = state.firmware_version;
+  copy->utc_offset = state.utc_offset;
+  copy->daylight_saving = state.daylight_saving;
+  copy->time = state.time;
+  copy->settings = state.settings;
+  if (const ScheduleData* schedule = state.schedule())
+    *copy->schedule_slot() = std::make_unique<ScheduleData>(*schedule);
+  return copy;
+}
+
+// Takes over what a complete read gathered; the schedule keeps its slot, which
+// the schedule editor holds on to.
+void take_over(DeviceState& state, DeviceState& read) {
+  state.drive_letter = read.drive_letter;
+  state.model_id = read.model_id;
+  state.firmware_version = read.firmware_version;
+  state.utc_offset = read.utc_offset;
+  state.daylight_saving = read.daylight_saving;
+  state.time = read.time;
+  state.settings = read.settings;
+  *state.schedule_slot() = std::move(*read.schedule_slot());
+}
+
+}  // namespace
+
 void app_module_bridge::apply(Notification& notification) {
   DeviceRecord& record = notification.record;
   const std::uint8_t letter = record.drive_letter;
   switch (notification.id) {
     case MSG_DEVICE_REMOVED:
       if (state_->drive_letter != letter) return;
+      readings_.clear();
       state_->Reset();
       break;
     case MSG_NO_MEDIUM:
       if (state_->drive_letter != 0 && state_->drive_letter != letter) return;
+      readings_.clear();
       state_->Reset();
       break;
-    case MSG_DATA_READ: {
-      if (state_->drive_letter == 0) state_->drive_letter = letter;
+    case MSG_WRITE_FAILED:
       if (state_->drive_letter != letter) return;
-      state_->FillFromRecord(record);
-      const ScheduleData* schedule = state_->schedule();
-      const unsigned next_block = static_cast<unsigned>(record.schedule_packet[1]) + 1;
-      if (schedule != nullptr && next_block < schedule_block_count(schedule->type())) {
+      break;
+    case MSG_DATA_READ: {
+      if (state_->drive_letter != 0 && state_->drive_letter != letter) return;
+      const unsigned block = record.schedule_packet[1];
+      const bool stored_block = schedule_block_count(record.schedule_packet[0]) != 0;
+      auto reading = readings_.end();
+      if (block != 0) {
+        reading = std::find_if(readings_.begin(), readings_.end(), [&](const auto& r) {
+          return r->tag == record.information[0] && r->next_block == block;
+        });
+      }
+      if (reading == readings_.end()) {
+        // A block of a read that was given up.
+        if (block != 0 && stored_block) return;
+        // Information, clock, settings and block 0 (or no stored schedule):
+        // a full read begins.
+        if (readings_.size() >= kMaxReadings) readings_.erase(readings_.begin());
+        auto fresh = std::make_unique<Reading>();
+        fresh->state = copy_of(*state_);
+        fresh->state->drive_letter = letter;
+        if (++last_tag_ == 0) last_tag_ = 1;
+        fresh->tag = last_tag_;
+        readings_.push_back(std::move(fresh));
+        reading = readings_.end() - 1;
+      }
+      Reading& r = **reading;
+      r.state->FillFromRecord(record);
+      const ScheduleData* schedule = r.state->schedule();
+      r.next_block = static_cast<unsigned>(record.schedule_packet[1]) + 1;
+      if (schedule != nullptr && r.next_block < schedule_block_count(schedule->type())) {
         DeviceRecord request = record;
-        request.schedule_packet[1] = static_cast<std::uint8_t>(next_block);
+        request.information[0] = r.tag;
+        request.schedule_packet[1] = static_cast<std::uint8_t>(r.next_block);
         send_record(MSG_READ_NEXT_BLOCK, request);
         return;
       }
+      take_over(*state_, *r.state);
+      readings_.erase(reading);
       break;
     }
     default:

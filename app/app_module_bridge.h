@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "device/module.h"
 #include "device/scsi.h"
@@ -24,8 +25,8 @@ class MessageBoxSet;
 class app_module_bridge : public module {
  public:
   // The window's notification handler: called on the GUI thread with
-  // MSG_DEVICE_REMOVED, MSG_NO_MEDIUM or MSG_DATA_READ once the device state is
-  // up to date. The payload (the drive letter, or the DeviceRecord) is valid
+  // MSG_DEVICE_REMOVED, MSG_NO_MEDIUM, MSG_DATA_READ or MSG_WRITE_FAILED once
+  // the device state is up to date. The payload (the drive letter, or the DeviceRecord) is valid
   // during the call only.
   using WindowHandler = std::function<void(std::int32_t id, const void* payload)>;
 
@@ -62,6 +63,14 @@ class app_module_bridge : public module {
   void send_record(std::int32_t id, const DeviceRecord& record);
 
   DeviceState* state_;
+  // Full reads in progress: the blocks of each are gathered in a copy of the
+  // device state, which takes them over only once all of them came, so a
+  // read that breaks off halfway leaves nothing half-read to show or write
+  // back. A sync makes two reads that may overlap; each one's block requests
+  // carry its tag in information byte 0, which nothing else reads.
+  struct Reading;
+  std::vector<std::unique_ptr<Reading>> readings_;
+  std::uint8_t last_tag_ = 0;
   WindowHandler window_;
   MessageBoxSet* boxes_;
   // Shared with the calls queued to the GUI thread, which find it gone (or

@@ -525,6 +525,16 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
     case MSG_DATA_READ:
       OnRecorderDataRead();
       break;
+    case MSG_WRITE_FAILED:
+      // The page keeps what the user chose, and says it is not synced. The
+      // PC-time source has no such text: it goes back to merely connected.
+      if (auto* timePage = dynamic_cast<app_pageTime*>(Current()); timePage && !timePage->IsCustomSource()) {
+        timePage->SetState(kPageConnected);
+      } else if (layout_Page* page = Current()) {
+        page->SetState(kPageNotSynced);
+      }
+      if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
+      break;
     default:
       break;
   }

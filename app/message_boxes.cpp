@@ -39,6 +39,9 @@ MessageBoxSet::MessageBoxSet(wxLocale* locale, wxWindow* parent) : locale_(local
     boxes_[i] = std::make_unique<ParentedMessageBox>(parent, wxGetTranslation(row.message),
                                                   wxGetTranslation(row.caption), row.style);
   }
+  write_failed_ = std::make_unique<ParentedMessageBox>(parent, wxGetTranslation(kWriteFailedMessage.message),
+                                                       wxGetTranslation(kWriteFailedMessage.caption),
+                                                       kWriteFailedMessage.style);
 }
 
 MessageBoxSet::~MessageBoxSet() = default;

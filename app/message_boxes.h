@@ -6,11 +6,20 @@
 #include <memory>
 
 #include <wx/msgdlg.h>
+#include <wx/translation.h>
 
 #include "device/model_table.h"
 
 class wxLocale;
 class wxWindow;
+
+// Shown when the recorder did not take a write of a sync; the page keeps the
+// user's choices.
+inline constexpr MessageRecord kWriteFailedMessage{
+    wxTRANSLATE("Warning!!"),
+    wxTRANSLATE("The DVR could not be written.\nYour changes may not have been saved.\nPlease check the DVR "
+                "and sync again."),
+    kMessageStyleWarning};
 
 class MessageBoxSet {
  public:
@@ -24,9 +33,12 @@ class MessageBoxSet {
 
   // Box i (kBoxNoCard to kBoxChooseProfile); null for any other index.
   wxMessageDialog* box(int index) const;
+  // The box of kWriteFailedMessage.
+  wxMessageDialog* write_failed_box() const { return write_failed_.get(); }
   wxLocale* locale() const { return locale_; }
 
  private:
   wxLocale* locale_;
   std::array<std::unique_ptr<wxMessageDialog>, kMessageBoxCount> boxes_;
+  std::unique_ptr<wxMessageDialog> write_failed_;
 };

@@ -1,8 +1,11 @@
 #include "device/dvr_interface.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/drive_access.h"
 
@@ -104,6 +107,24 @@ bool has_data_files(char letter) {
   return true;
 }
 
+namespace {
+
+std::uint32_t letter_bit(char letter) {
+  return (letter >= 'A' && letter <= 'Z') ? 1u << (letter - 'A') : 0u;
+}
+
+// A page read tried again a few times: a recorder busy with its card, or a
+// bus reset, fails one request now and then. Reads copy only on success.
+bool read_with_retries(bool (*read)(DeviceRecord&), DeviceRecord& record) {
+  for (int attempt = 1; attempt <= kPageReadAttempts; ++attempt) {
+    if (read(record)) return true;
+    if (attempt < kPageReadAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // dvr_interface
 
@@ -116,9 +137,30 @@ dvr_interface::~dvr_interface() {
 }
 
 void dvr_interface::scan_drives() {
+  const std::uint32_t unread = unread_.load();
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    if (!drives_->Contains(letter)) send_letter(MSG_DRIVE_CANDIDATE, letter);
+    // A known recorder whose read failed is looked at again.
+    if (!drives_->Contains(letter) || (unread & letter_bit(letter)) != 0)
+      send_letter(MSG_DRIVE_CANDIDATE, letter);
   }
+}
+
+bool dvr_interface::take_unread(char letter) {
+  const std::uint32_t bit = letter_bit(letter);
+  return (unread_.fetch_and(~bit) & bit) != 0;
+}
+
+void dvr_interface::gone(char letter) {
+  // Pulled during a request: a plug-in that comes before the removal is
+  // looked at must connect it again, although it never left the map.
+  unread_.fetch_or(letter_bit(letter));
+  send_letter(MSG_NO_MEDIUM, letter);
+}
+
+void dvr_interface::read_failed(char letter, const char* what) {
+  std::fprintf(stderr, "Reading the recorder on drive %c failed (%s): %s\n", letter, what,
+               describe(last_scsi_failure()).c_str());
+  unread_.fetch_or(letter_bit(letter));
 }
 
 void dvr_interface::recheck_drives() {
@@ -172,7 +214,13 @@ void dvr_interface::handle_message(ModuleMessage* message) {
 }
 
 void dvr_interface::on_drive_candidate(char letter) {
-  if (drives_->Contains(letter) || !is_recorder_drive(letter)) return;
+  if (drives_->Contains(letter)) {
+    if (take_unread(letter) && drives_->Find(letter).kind == kDriveKindConnectable &&
+        is_recorder_drive(letter))
+      send_letter(MSG_DEVICE_CONNECT, letter);
+    return;
+  }
+  if (!is_recorder_drive(letter)) return;
   DriveEntry entry = drives_->Add(letter);
   if (entry.kind == kDriveKindConnectable && drives_->CountOfKind(kDriveKindConnectable) == 1) {
     send_letter(MSG_DEVICE_CONNECT, letter);
@@ -180,9 +228,15 @@ void dvr_interface::on_drive_candidate(char letter) {
 }
 
 void dvr_interface::on_drive_recheck(char letter) {
-  if (!drives_->Contains(letter) || is_recorder_drive(letter)) return;
+  if (!drives_->Contains(letter)) return;
+  if (is_recorder_drive(letter)) {
+    if (take_unread(letter) && drives_->Find(letter).kind == kDriveKindConnectable)
+      send_letter(MSG_DEVICE_CONNECT, letter);
+    return;
+  }
   DriveEntry entry = drives_->Find(letter);
   drives_->Remove(letter);
+  take_unread(letter);
   if (entry.kind == kDriveKindConnectable) send_letter(MSG_DEVICE_REMOVED, letter);
 }
 
@@ -196,39 +250,62 @@ void dvr_interface::on_device_connect(char letter) {
 }
 
 void dvr_interface::on_read_all(char letter) {
+  // The reads a sync queued after its writes are not reported when one of
+  // its writes failed.
+  const bool after_write = rereads_queued_ > 0;
+  if (after_write && --rereads_queued_ == 0 && sync_failed_) {
+    sync_failed_ = false;
+    return;
+  }
+  if (after_write && sync_failed_) return;
   if (!has_medium(letter)) {
-    send_letter(MSG_NO_MEDIUM, letter);
+    gone(letter);
     return;
   }
   DeviceRecord record{};
   record.drive_letter = static_cast<std::uint8_t>(letter);
   record.schedule_packet[1] = 0;
-  const bool info = read_info_page(record);
-  const bool clock = read_time_page(record);
-  const bool settings = read_settings_page(record);
-  const bool schedule = read_schedule_page(record);
-  // A recorder pulled out halfway must not be reported as a recorder with
-  // empty pages.
-  if (!(info && clock && settings && schedule) && !has_medium(letter)) {
-    send_letter(MSG_NO_MEDIUM, letter);
+  // The pages in order; the first one that cannot be read ends the read, and
+  // nothing of it is passed on as the recorder's.
+  struct Step {
+    bool (*read)(DeviceRecord&);
+    const char* what;
+  };
+  const Step steps[] = {{read_info_page, "information"},
+                        {read_time_page, "clock"},
+                        {read_settings_page, "settings"},
+                        {read_schedule_page, "schedule block 0"}};
+  for (const Step& step : steps) {
+    if (read_with_retries(step.read, record)) continue;
+    // Pulled out halfway: the recorder is gone, not its pages empty.
+    if (!has_medium(letter)) {
+      gone(letter);
+    } else {
+      read_failed(letter, step.what);
+    }
     return;
   }
+  take_unread(letter);
   send_record(MSG_DATA_READ, record);
 }
 
 void dvr_interface::on_read_next_block(const DeviceRecord& request) {
   const char letter = static_cast<char>(request.drive_letter);
   if (!has_medium(letter)) {
-    send_letter(MSG_NO_MEDIUM, letter);
+    gone(letter);
     return;
   }
   DeviceRecord record = request;
   const std::uint8_t block = record.schedule_packet[1];
-  const bool clock = read_time_page(record);
-  const bool schedule = read_schedule_page(record);
+  const bool clock = read_with_retries(read_time_page, record);
+  const bool schedule = clock && read_with_retries(read_schedule_page, record);
   record.schedule_packet[1] = block;
-  if (!(clock && schedule) && !has_medium(letter)) {
-    send_letter(MSG_NO_MEDIUM, letter);
+  if (!schedule) {
+    if (!has_medium(letter)) {
+      gone(letter);
+    } else {
+      read_failed(letter, clock ? "schedule block" : "clock");
+    }
     return;
   }
   send_record(MSG_DATA_READ, record);
@@ -236,28 +313,61 @@ void dvr_interface::on_read_next_block(const DeviceRecord& request) {
 
 void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
   const char letter = static_cast<char>(request.drive_letter);
+  const bool schedule_block = id == MSG_WRITE_SCHEDULE || id == MSG_WRITE_SCHEDULE_BLOCK;
+  // A new sync starts with its settings or clock; the schedule blocks that
+  // follow a failed write of the same sync are not written. Block 0 is the
+  // last one of a sync.
+  if (!schedule_block) {
+    sync_failed_ = false;
+    skip_blocks_ = false;
+  }
+  if (schedule_block && skip_blocks_) {
+    if (id == MSG_WRITE_SCHEDULE) skip_blocks_ = false;
+    return;
+  }
   if (!has_medium(letter)) {
-    send_letter(MSG_NO_MEDIUM, letter);
+    // One box for a schedule whose recorder went, not one per block.
+    skip_blocks_ = id == MSG_WRITE_SCHEDULE_BLOCK;
+    sync_failed_ = true;
+    gone(letter);
     return;
   }
   DeviceRecord record = request;
+  bool written = false;
   switch (id) {
     case MSG_WRITE_TIME:
       record.utc_offset = utc_offset_seconds();
       record.daylight_saving = 0;
-      write_time_page(record);
+      written = write_time_page(record);
       break;
     case MSG_WRITE_SETTINGS:
-      write_settings_page(record);
+      written = write_settings_page(record);
       break;
     case MSG_WRITE_SCHEDULE:
     case MSG_WRITE_SCHEDULE_BLOCK:
-      write_schedule_page(record);
+      written = write_schedule_page(record);
       break;
     default:
       return;
   }
-  // Whatever the write's result, show what the recorder holds now; the
-  // blocks before the last one of a schedule are read back only once, at the end.
-  if (id != MSG_WRITE_SCHEDULE_BLOCK) send_letter(MSG_READ_ALL, letter);
+  if (!written) {
+    sync_failed_ = true;
+    skip_blocks_ = id == MSG_WRITE_SETTINGS || id == MSG_WRITE_SCHEDULE_BLOCK;
+    std::fprintf(stderr, "Writing to the recorder on drive %c failed: %s\n", letter,
+                 describe(last_scsi_failure()).c_str());
+    // Pulled out during the write: the recorder is gone. Otherwise the window
+    // is told, and keeps what the user chose.
+    if (has_medium(letter)) {
+      send_letter(MSG_WRITE_FAILED, letter);
+    } else {
+      gone(letter);
+    }
+    return;
+  }
+  // Show what the recorder holds now; the blocks before the last one of a
+  // schedule are read back only once, at the end.
+  if (id != MSG_WRITE_SCHEDULE_BLOCK) {
+    ++rereads_queued_;
+    send_letter(MSG_READ_ALL, letter);
+  }
 }

@@ -3,6 +3,7 @@
 // bridge's read and write requests. All recorder I/O runs on its worker thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,9 @@ class DriveMap {
   mutable std::mutex lock_;
 };
 
+// How often a page read is tried before the full read counts as failed.
+constexpr int kPageReadAttempts = 3;
+
 // Tests on one drive letter; each opens and closes the volume it needs.
 bool is_recorder_drive(char letter);
 bool has_medium(char letter);
@@ -87,6 +91,24 @@ class dvr_interface : public module {
   void on_write(std::int32_t id, const DeviceRecord& request);
   void send_letter(std::int32_t id, char letter);
   void send_record(std::int32_t id, const DeviceRecord& record);
+  // A full read that could not be completed with the card in: nothing is
+  // sent, and the drive is read again on the next device change.
+  void read_failed(char letter, const char* what);
+  // The medium test of a request failed: MSG_NO_MEDIUM, and the drive is
+  // looked at again on the next device change.
+  void gone(char letter);
+  bool take_unread(char letter);
 
   std::unique_ptr<DriveMap> drives_;
+  // Letters (bit n: 'A' + n) whose last full read failed; the GUI thread's
+  // scans look at it.
+  std::atomic<std::uint32_t> unread_{0};
+  // Worker thread only. Full reads queued after writes and not yet handled,
+  // and whether a write of the sync they belong to failed: then those reads
+  // are not reported (they would load the recorder's old or partly written
+  // data over the user's choices as if saved), and the rest of the
+  // schedule's blocks are not written.
+  int rereads_queued_ = 0;
+  bool sync_failed_ = false;
+  bool skip_blocks_ = false;
 };

@@ -139,8 +139,15 @@ void rename_misdated_files(char drive_letter, const std::string& folder_name,
   if (root.empty() || folder_name.empty()) return;  // never the filesystem's own root
   const std::string folder = root + "/" + folder_name;
 
-  DirHandle dir(opendir(folder.c_str()));
-  if (!dir) return;
+  // The folder itself must not be a link out of the recorder: opened without
+  // following one, and everything after works relative to it.
+  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder_fd < 0) return;
+  DirHandle dir(fdopendir(folder_fd));
+  if (!dir) {
+    close(folder_fd);
+    return;
+  }
   const int dir_fd = dirfd(dir.get());
   const auto box = [&show_box] {
     if (show_box) show_box();

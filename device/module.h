@@ -28,6 +28,7 @@ enum : std::int32_t {
   MSG_CONNECTED = 0x4001000,
   MSG_NO_MEDIUM = 0x4001001,
   MSG_DATA_READ = 0x4001002,
+  MSG_WRITE_FAILED = 0x4001003,  // a write of a sync failed; payload: the drive letter
 };
 
 class subject;

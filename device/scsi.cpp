@@ -1,7 +1,10 @@
 #include "device/scsi.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "schedule/schedule_packet.h"
 
 namespace {
 
@@ -21,6 +24,32 @@ static_assert(kData + kTransferSize + 3 == platform::kPassThroughBufferSize,
 static_assert(kPageData == kData + 4 + 2, "page data follows the mode and page headers");
 
 using Cdb = std::uint8_t[kCdbSize];
+
+constexpr std::uint8_t kStatusGood = 0x00;
+
+// What the last failed request of this thread looked like, for the log.
+thread_local ScsiFailure last_failure;
+
+void note_failure(const ScsiRequest& request, bool call_failed) {
+  last_failure = ScsiFailure{};
+  last_failure.call_failed = call_failed;
+  last_failure.opcode = request.buffer[kCdb];
+  if (last_failure.opcode == kOpModeSelect6) {
+    // The page and the schedule block travel in the parameter list.
+    last_failure.page = request.buffer[kData + 4];
+    last_failure.subpage = request.buffer[kData + 7];
+  } else {
+    last_failure.page = request.buffer[kCdb + 2];
+    last_failure.subpage = request.buffer[kCdb + 3];
+  }
+  last_failure.status = request.buffer[kScsiStatus];
+  const std::uint32_t moved = static_cast<std::uint32_t>(request.buffer[kDataTransferLength]) |
+          static_cast<std::uint32_t>(request.buffer[kDataTransferLength + 1]) << 8 |
+          static_cast<std::uint32_t>(request.buffer[kDataTransferLength + 2]) << 16 |
+          static_cast<std::uint32_t>(request.buffer[kDataTransferLength + 3]) << 24;
+  last_failure.transferred = moved;
+  std::memcpy(last_failure.sense, request.buffer + kSense, sizeof last_failure.sense);
+}
 
 void put_u16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -81,10 +110,20 @@ void prepare(ScsiRequest& request, const Cdb& cdb, std::uint8_t direction) {
   request.bytes_returned = 0;
 }
 
+// The call can succeed while the device refused the command: only GOOD
+// status means the data area holds an answer.
 bool send(ScsiRequest& request) {
   if (request.volume == platform::kInvalidVolume) return false;
-  return platform::drive_access().pass_through(request.volume, request.buffer,
-                                               request.bytes_returned);
+  if (!platform::drive_access().pass_through(request.volume, request.buffer,
+                                             request.bytes_returned)) {
+    note_failure(request, true);
+    return false;
+  }
+  if (request.buffer[kScsiStatus] != kStatusGood) {
+    note_failure(request, false);
+    return false;
+  }
+  return true;
 }
 
 // Data bytes the device actually moved, as the driver reports them back in
@@ -133,7 +172,10 @@ bool scsi_inquiry(ScsiRequest& request, std::uint8_t (&output)[63]) {
   prepare(request, cdb, kDirectionIn);
   if (!send(request)) return false;
   // Too short to hold vendor, product and revision: nothing usable came back.
-  if (transferred(request) < kInquiryMinimum) return false;
+  if (transferred(request) < kInquiryMinimum) {
+    note_failure(request, false);
+    return false;
+  }
   std::memcpy(output, request.buffer + kData, sizeof output);
   return true;
 }
@@ -146,7 +188,10 @@ bool scsi_mode_sense(ScsiRequest& request, std::uint8_t* output, std::size_t n,
   prepare(request, cdb, kDirectionIn);
   if (!send(request)) return false;
   // A reply that ends before the page does would hand back zeros as page data.
-  if (transferred(request) < kPageHeaderSize + n) return false;
+  if (transferred(request) < kPageHeaderSize + n) {
+    note_failure(request, false);
+    return false;
+  }
   // The page is taken at a fixed place: the recorder sends no block descriptors.
   std::memcpy(output, request.buffer + kPageData, n);
   return true;
@@ -198,13 +243,48 @@ bool write_settings_page(DeviceRecord& record) {
 }
 
 bool read_schedule_page(DeviceRecord& record) {
-  return read_page(letter_of(record), record.schedule_packet, kSchedulePageLength, kPageSchedule,
-                   record.schedule_packet[1]);
+  const std::uint8_t block = record.schedule_packet[1];
+  std::uint8_t packet[kSchedulePageLength];
+  if (!read_page(letter_of(record), packet, sizeof packet, kPageSchedule, block)) return false;
+  // A stored schedule block must be the one asked for; a reply without a
+  // schedule type (nothing stored) carries no block index.
+  if (schedule_block_count(packet[0]) != 0 && packet[1] != block) {
+    last_failure = ScsiFailure{};
+    last_failure.opcode = scsi_layout::kOpModeSense6;
+    last_failure.page = kPageSchedule;
+    last_failure.subpage = block;
+    last_failure.wrong_block = true;
+    last_failure.transferred = packet[1];
+    return false;
+  }
+  std::memcpy(record.schedule_packet, packet, sizeof packet);
+  return true;
 }
 
 bool write_schedule_page(DeviceRecord& record) {
   return write_page(letter_of(record), record.schedule_packet, kSchedulePageLength,
                     kPageSchedule);
+}
+
+ScsiFailure last_scsi_failure() { return last_failure; }
+
+std::string describe(const ScsiFailure& failure) {
+  char text[160];
+  if (failure.wrong_block) {
+    std::snprintf(text, sizeof text, "page 0x%02X block %u: the reply is block %u",
+                  failure.page, failure.subpage, failure.transferred);
+    return text;
+  }
+  int n = std::snprintf(text, sizeof text,
+                        "command 0x%02X page 0x%02X subpage %u: %s, status 0x%02X, %u bytes, sense",
+                        failure.opcode, failure.page & 0x3F, failure.subpage,
+                        failure.call_failed ? "request failed" : "refused or short",
+                        failure.status, failure.transferred);
+  for (std::uint8_t byte : failure.sense) {
+    if (n < 0 || static_cast<std::size_t>(n) + 4 > sizeof text) break;
+    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " %02X", byte);
+  }
+  return text;
 }
 
 std::int32_t utc_offset_seconds() {

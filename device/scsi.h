@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/drive_access.h"
 
@@ -71,9 +72,10 @@ constexpr std::uint8_t kOpModeSelect6 = 0x15;
 
 // Low-level operations on an open request. True on success; on failure the
 // output is left untouched. The request area is zeroed and filled afresh for
-// every command. The device's status byte and sense are not looked at, but a
-// reply that ends (by the transfer length the driver reports back) before the
-// data the caller needs counts as a failed request.
+// every command. A request fails when the call fails (the transport did not
+// carry it), when the device's status is not GOOD (CHECK CONDITION even with
+// the whole length moved), or when the reply ends, by the transfer length the
+// driver reports back, before the data the caller needs.
 bool open_volume(ScsiRequest& request, char drive_letter);
 void close_volume(ScsiRequest& request);  // also marks the request closed
 // Copies the 63 data bytes; needs the 36 bytes of standard INQUIRY data.
@@ -86,7 +88,9 @@ bool scsi_mode_select(ScsiRequest& request, std::size_t n, const std::uint8_t* p
                       std::uint8_t page);
 
 // Page reads and writes; each opens the volume, sends one request and closes it.
-// A read copies into the record only on success. write_time_page first turns a
+// A read copies into the record only on success. A schedule reply of a
+// schedule type that names another block than the one asked for is a failed
+// read. write_time_page first turns a
 // time of 0 into now_as_standard_time() and leaves that value in the record.
 bool read_info_page(DeviceRecord& record);
 bool read_time_page(DeviceRecord& record);
@@ -95,6 +99,21 @@ bool read_settings_page(DeviceRecord& record);
 bool write_settings_page(DeviceRecord& record);
 bool read_schedule_page(DeviceRecord& record);
 bool write_schedule_page(DeviceRecord& record);
+
+// The last failed request of the calling thread, for the log.
+struct ScsiFailure {
+  bool call_failed = false;   // the pass-through call itself failed
+  bool wrong_block = false;   // a schedule reply named another block
+  std::uint8_t opcode = 0;
+  std::uint8_t page = 0;
+  std::uint8_t subpage = 0;
+  std::uint8_t status = 0;    // the device's status byte
+  std::uint32_t transferred = 0;  // data bytes moved (the block named, for wrong_block)
+  std::uint8_t sense[18] = {};
+};
+ScsiFailure last_scsi_failure();
+// One line: command, page, status, length and the sense bytes.
+std::string describe(const ScsiFailure& failure);
 
 // Standard offset of the local zone in seconds east of UTC; daylight saving
 // is never applied.

@@ -156,13 +156,33 @@ std::string unescape_config_text(const std::string& text) {
 }
 
 bool ConfigStore::read_lines(const std::string& path, std::vector<Line>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  const std::string content = buffer.str();
-  if (content.size() > kMaxFileSize) return false;
+  // The size is looked at before anything is read, and no more than the
+  // limit is ever read: a huge file costs nothing.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kMaxFileSize) {
+    ::close(fd);
+    return false;
+  }
+  std::string content;
+  content.resize(kMaxFileSize + 1);
+  std::size_t got = 0;
+  while (got < content.size()) {
+    const ssize_t n = ::read(fd, &content[got], content.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  // Grown while being read: not ours either.
+  if (got > kMaxFileSize) return false;
+  content.resize(got);
 
   lines.clear();
   std::size_t start = 0;

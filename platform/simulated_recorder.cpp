@@ -31,6 +31,10 @@ constexpr std::uint8_t kOpModeSelect6 = 0x15;
 constexpr std::uint8_t kStatusGood = 0x00;
 constexpr std::uint8_t kStatusCheckCondition = 0x02;
 constexpr std::uint8_t kSenseIllegalRequest = 0x05;
+constexpr std::uint8_t kSenseMediumError = 0x03;
+constexpr std::uint8_t kAscUnrecoveredReadError = 0x11;
+constexpr std::uint8_t kAscWriteError = 0x0C;
+constexpr std::size_t kShortReplyBytes = 8;
 constexpr std::uint8_t kAscInvalidOpcode = 0x20;
 constexpr std::uint8_t kAscInvalidFieldInCdb = 0x24;
 constexpr std::uint8_t kAscInvalidFieldInList = 0x26;
@@ -157,10 +161,19 @@ struct SimulatedRecorder::State {
   int pull_countdown = -1;
   int delay_ms = 0;
 
+  struct AimedFault {
+    Fault fault;
+    bool write;
+    std::uint8_t page;
+    int block;
+    int count;
+  };
+  std::vector<AimedFault> faults;
+
   int opens = 0;
   int requests = 0;
   int geometry_requests = 0;
-  std::vector<SimulatedCommand> log;
+  std::deque<SimulatedCommand> log;
 
   State() { settings.fill(0xFF); }
 
@@ -169,7 +182,7 @@ struct SimulatedRecorder::State {
     ++requests;
     Request request(buffer);
     bool well_formed = request.parse();
-    record(request);
+    const SimulatedCommand& command = record(request);
     if (pull_countdown == 0) {
       pull_countdown = -1;
       return Outcome::kPulled;
@@ -179,6 +192,23 @@ struct SimulatedRecorder::State {
     if (fail_count > 0) {
       --fail_count;
       return Outcome::kFailed;
+    }
+    if (std::optional<Fault> fault = aimed_fault(command)) {
+      switch (*fault) {
+        case Fault::kFail:
+          return Outcome::kFailed;
+        case Fault::kPull:
+          return Outcome::kPulled;
+        case Fault::kCheckCondition:
+          return check_condition(request);
+        case Fault::kShortReply:
+          ++short_count;
+          short_bytes_once = true;
+          break;
+        case Fault::kWrongBlock:
+          wrong_block_once = true;
+          break;
+      }
     }
     switch (request.cdb[0]) {
       case kOpInquiry:
@@ -192,7 +222,41 @@ struct SimulatedRecorder::State {
     }
   }
 
-  void record(Request& request) {
+  bool short_bytes_once = false;
+  bool wrong_block_once = false;
+
+  // Takes one use of the first fault aimed at this command.
+  std::optional<Fault> aimed_fault(const SimulatedCommand& command) {
+    const bool write = command.opcode == kOpModeSelect6;
+    if (!write && command.opcode != kOpModeSense6) return std::nullopt;
+    for (auto it = faults.begin(); it != faults.end(); ++it) {
+      if (it->write != write || it->page != command.page) continue;
+      if (it->block >= 0 && it->block != command.subpage) continue;
+      const Fault fault = it->fault;
+      if (--it->count <= 0) faults.erase(it);
+      return fault;
+    }
+    return std::nullopt;
+  }
+
+  // The device refuses the command, yet the whole length counts as moved.
+  Outcome check_condition(Request& request) {
+    const bool write = request.cdb[0] == kOpModeSelect6;
+    if (!write) std::memset(request.data(), 0, request.data_length);
+    request.buffer[kScsiStatus] = kStatusCheckCondition;
+    std::uint8_t sense[18] = {};
+    sense[0] = 0x70;
+    sense[2] = kSenseMediumError;
+    sense[7] = 10;
+    sense[12] = write ? kAscWriteError : kAscUnrecoveredReadError;
+    std::size_t n = std::min(request.sense_length, sizeof sense);
+    std::memcpy(request.buffer + request.sense_offset, sense, n);
+    request.buffer[kSenseInfoLength] = static_cast<std::uint8_t>(n);
+    put_u32(request.buffer + kDataTransferLength, static_cast<std::uint32_t>(request.data_length));
+    return Outcome::kDone;
+  }
+
+  const SimulatedCommand& record(Request& request) {
     SimulatedCommand command{};
     command.opcode = request.cdb[0];
     if (command.opcode == kOpModeSense6) {
@@ -201,9 +265,13 @@ struct SimulatedRecorder::State {
     } else if (command.opcode == kOpModeSelect6 && request.data_length > 4) {
       std::size_t page_at = 4 + request.data()[3];
       if (page_at < request.data_length) command.page = request.data()[page_at] & 0x3F;
+      // A schedule packet names its block in its second byte.
+      if (page_at + 3 < request.data_length) command.subpage = request.data()[page_at + 3];
     }
     std::memcpy(command.buffer.data(), request.buffer, kPassThroughBufferSize);
+    if (log.size() >= SimulatedRecorder::kLogLimit) log.pop_front();
     log.push_back(command);
+    return log.back();
   }
 
   Outcome reject(Request& request, std::uint8_t asc) {
@@ -227,7 +295,8 @@ struct SimulatedRecorder::State {
     std::size_t n = std::min({data.size(), allocation, request.data_length});
     if (short_count > 0) {
       --short_count;
-      n = std::min(n, short_bytes);
+      n = std::min(n, short_bytes_once ? kShortReplyBytes : short_bytes);
+      short_bytes_once = false;
     }
     std::memcpy(request.data(), data.data(), n);
     request.buffer[kScsiStatus] = kStatusGood;
@@ -261,10 +330,14 @@ struct SimulatedRecorder::State {
       case 0x25: std::copy(settings.begin(), settings.end(), page.begin()); break;
       default: {
         auto it = schedule.find(subpage);
-        if (it == schedule.end())
+        if (it == schedule.end()) {
           std::fill(page.begin(), page.end(), 0xFF);
-        else
+        } else {
           std::copy(it->second.begin(), it->second.end(), page.begin());
+          // The block names another index than the one asked for.
+          if (wrong_block_once) page[1] = static_cast<std::uint8_t>(subpage + 1);
+        }
+        wrong_block_once = false;
       }
     }
     std::size_t descriptors = block_descriptor ? kBlockDescriptorLength : 0;
@@ -417,6 +490,13 @@ void SimulatedRecorder::set_request_delay_ms(int ms) {
   state_->delay_ms = std::max(ms, 0);
 }
 
+void SimulatedRecorder::inject_fault(Fault fault, bool write, std::uint8_t page, int count,
+                                     int block) {
+  if (count <= 0) return;
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->faults.push_back({fault, write, static_cast<std::uint8_t>(page & 0x3F), block, count});
+}
+
 void SimulatedRecorder::set_block_descriptor(bool present) {
   std::lock_guard<std::mutex> hold(state_->lock);
   state_->block_descriptor = present;
@@ -439,7 +519,7 @@ int SimulatedRecorder::geometry_requests() const {
 
 std::vector<SimulatedCommand> SimulatedRecorder::commands() const {
   std::lock_guard<std::mutex> hold(state_->lock);
-  return state_->log;
+  return std::vector<SimulatedCommand>(state_->log.begin(), state_->log.end());
 }
 
 void SimulatedRecorder::clear_log() {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,7 @@ namespace platform {
 struct SimulatedCommand {
   std::uint8_t opcode;                 // 0x12, 0x1A or 0x15
   std::uint8_t page;                   // MODE SENSE: page code; MODE SELECT: page of the parameter list
-  std::uint8_t subpage;                // MODE SENSE only
+  std::uint8_t subpage;                // MODE SENSE: subpage; MODE SELECT: packet byte 1
   std::array<std::uint8_t, 128> buffer;  // the request area as the target received it
 };
 
@@ -78,13 +79,26 @@ class SimulatedRecorder {
   void pull_during_request(int requests);
   // Delay every request by this many milliseconds (to widen races in tests).
   void set_request_delay_ms(int ms);
+  // Faults aimed at one page. The next `count` requests that read (MODE
+  // SENSE) or write (MODE SELECT) `page` meet the fault; for reads of the
+  // schedule page `block` picks the block (-1: any), for writes by the
+  // packet's block index. kFail: the request call
+  // fails. kShortReply: only 8 data bytes come back. kCheckCondition: the call
+  // succeeds with CHECK CONDITION (MEDIUM ERROR) and the whole length reported
+  // moved, zeros as data. kWrongBlock: a schedule read answers with the block
+  // after the one asked for. kPull: the recorder goes during the request.
+  // A faulty write keeps nothing.
+  enum class Fault { kFail, kShortReply, kCheckCondition, kWrongBlock, kPull };
+  void inject_fault(Fault fault, bool write, std::uint8_t page, int count = 1, int block = -1);
+
   // MODE SENSE replies carry one 8-byte block descriptor before the page, as
   // some targets send although the recorder does not.
   void set_block_descriptor(bool present);
 
   // Counters and log. Opens count the volume opens that reached this
-  // recorder; requests and the log every pass-through request it received,
-  // failed ones included.
+  // recorder; requests every pass-through request it received, failed ones
+  // included; the log keeps the last kLogLimit of them.
+  static constexpr std::size_t kLogLimit = 4096;
   int volume_opens() const;
   int requests() const;
   int geometry_requests() const;

@@ -311,4 +311,32 @@ TEST_F(RenameTest, LinkMoveNeverReplaces) {
   }
 }
 
+
+// A recordings folder that is a link out of the recorder is not walked into;
+// entries that are links are renamed as entries, their targets untouched.
+TEST_F(RenameTest, LinksAreNeverFollowed) {
+  const fs::path outside = root_ / "outside";
+  fs::create_directory(outside);
+  write_file(outside / "Movra_2030", "outside");
+
+  fs::remove_all(folder_);
+  fs::create_directory_symlink(outside, folder_);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(fs::exists(outside / "Movra_2030"));
+  EXPECT_FALSE(fs::exists(outside / "_Movra_2030"));
+
+  fs::remove(folder_);
+  fs::create_directory(folder_);
+  fs::create_symlink(outside / "Movra_2030", folder_ / "Movra_2031");
+  fs::create_directory_symlink(outside, folder_ / "Movra_2032");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"_Movra_2031", "_Movra_2032"}));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "_Movra_2031"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "_Movra_2032"));
+  EXPECT_EQ(read_file(outside / "Movra_2030"), "outside");
+  std::vector<std::string> outside_names;
+  for (const auto& e : fs::directory_iterator(outside)) outside_names.push_back(e.path().filename().string());
+  EXPECT_EQ(outside_names, std::vector<std::string>{"Movra_2030"});
+}
+
 }  // namespace

@@ -564,4 +564,35 @@ TEST_F(BridgeTimeTest, MisdatedFilesAreRenamedBeforeTheClockIsSet) {
   EXPECT_EQ(calls_[1].state_time, when);
 }
 
+
+// A full read that breaks off at its last block leaves the state as it was:
+// nothing half-read is shown or kept. The next device change reads it whole.
+TEST_F(BridgeTest, ReadThatBreaksOffHalfwayLeavesTheStateAsItWas) {
+  ScheduleData stored(kScheduleTypeHourly);
+  stored.SetSlot(0, Recording({kSlotVoiceTrigger}));
+  stored.SetSlot(167, Recording({kSlotVibrationTrigger}));
+  SimulatedRecorder recorder("K53", "2.1");
+  for (std::uint8_t b = 0; b < 3; ++b) recorder.set_schedule_block(b, BlockOf(stored, b));
+  recorder.inject_fault(SimulatedRecorder::Fault::kCheckCondition, false, kPageSchedule, kPageReadAttempts, 2);
+
+  Connect('E', recorder);
+  // Blocks 0 and 1 came, block 2 never did.
+  ASSERT_TRUE(gui_test::WaitFor([&] {
+    return Commands(recorder, kOpModeSense, kPageSchedule).size() >= 2u + kPageReadAttempts;
+  }, kLongWaitMs));
+  RunQueuedCalls();
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(state_.drive_letter, 0);
+  EXPECT_EQ(state_.schedule(), nullptr);
+  EXPECT_TRUE(state_.settings.IsBlank());
+
+  recorder_->scan_drives();
+  ASSERT_TRUE(WaitForCalls(1));
+  EXPECT_EQ(calls_[0].id, MSG_DATA_READ);
+  EXPECT_EQ(calls_[0].state_letter, 'E');
+  ASSERT_NE(calls_[0].state_schedule, nullptr);
+  EXPECT_EQ(calls_[0].state_schedule->slots(), stored.slots());
+  PullAndWait('E');
+}
+
 }  // namespace

@@ -42,6 +42,7 @@
 #include "device/scsi.h"
 #include "pages/app_pageOption.h"
 #include "pages/app_pageTime.h"
+#include "pages/settings/settings_rows_page.h"
 #include "platform/config_store.h"
 #include "platform/device_monitor.h"
 #include "platform/folder_opener.h"
@@ -830,6 +831,147 @@ TEST_F(ProgramTest, SimulatorFromTheEnvironmentIsFoundAndFollowsItsSignals) {
   ::raise(SIGUSR1);
   ASSERT_TRUE(WaitForStatus("DVR Connected")) << StatusText();
   Close();
+}
+
+
+// Faults of the recorder as the user meets them: a sync whose write fails
+// keeps the user's choices and says so; a read that fails shows nothing.
+using Fault = SimulatedRecorder::Fault;
+
+// Clicks sync and answers the one box the recorder's reply brings.
+class FaultProgramTest : public ProgramTest {
+ protected:
+  SeenDialog SyncExpectingBox() {
+    SeenDialog box;
+    wxTEST_DIALOG(
+        {
+          ClickSync();
+          EXPECT_TRUE(gui_test::WaitFor([&] { return !box.message.empty(); }, kLongWaitMs));
+        },
+        ExpectBox(&box, [this] { return StatusText(); }));
+    return box;
+  }
+};
+
+SimulatedRecorder::Block OldSettings() {
+  SimulatedRecorder::Block b;
+  b.fill(0xFF);
+  b[kSettingAutoOnOff] = kAutoOnOffScheduled;
+  return b;
+}
+
+SimulatedRecorder OldK53() {
+  SimulatedRecorder recorder("K53", "1.0");
+  recorder.set_settings(OldSettings());
+  for (std::uint8_t b = 0; b < 3; ++b) {
+    SimulatedRecorder::Block block;
+    block.fill(0);
+    block[0] = 3;
+    block[1] = b;
+    block[6] = 1;  // its first slot records
+    recorder.set_schedule_block(b, block);
+  }
+  return recorder;
+}
+
+struct FailedSyncCase {
+  const char* what;
+  Fault fault;
+  std::uint8_t page;
+  int block;               // schedule block written, -1 for other pages
+  const char* box;         // the box the user sees
+  const char* status;      // the status afterwards
+  bool newSettingsHeld;    // what the recorder holds
+};
+
+class FailedSyncTest : public FaultProgramTest, public ::testing::WithParamInterface<FailedSyncCase> {};
+
+TEST_P(FailedSyncTest, SyncWhoseWriteFailsIsNeverShownAsSaved) {
+  const FailedSyncCase& c = GetParam();
+  WriteFile(configPath_, "CurrentLanguage=text:en_US\nCurrentSettingsMode=number:1\n");
+  SimulatedRecorder recorder = OldK53();
+  Start();
+  PlugAndWait(recorder);
+  ClickTab(kTabSettings);
+  ASSERT_EQ(frame()->GetCurrentPage(), kPageSettingsK53);
+  auto* settings = dynamic_cast<app_pageSettingsRows*>(current());
+  ASSERT_NE(settings, nullptr);
+  // One choice changed, scheduled recording kept.
+  SettingChoice& choice = *settings->GetRows().front()->GetChoice(1);
+  choice.GetRadio()->SetValue(true);
+  SendCommand(choice.GetRadio(), wxEVT_RADIOBUTTON, 1);
+  ASSERT_EQ(StatusText(), "Settings Not Sync");
+  SettingsRecord chosen;
+  settings->CollectSettings(chosen);
+
+  recorder.inject_fault(c.fault, true, c.page, 1, c.block);
+  const SeenDialog box = SyncExpectingBox();
+  EXPECT_EQ(box.message, c.box);
+  EXPECT_TRUE(WaitForStatus(c.status)) << StatusText();
+  gui_test::Yield();
+  EXPECT_NE(StatusText(), "Settings Saved");
+  if (c.fault != Fault::kPull) {
+    // The user's choice is still on the page.
+    SettingsRecord shown;
+    settings->CollectSettings(shown);
+    EXPECT_EQ(shown, chosen);
+  }
+  EXPECT_EQ(SettingsRecord(recorder.settings()) == chosen, c.newSettingsHeld);
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedSyncTest,
+    ::testing::Values(
+        FailedSyncCase{"SettingsRefused", Fault::kCheckCondition, kPageSettings, -1,
+                       kWriteFailedMessage.message, "Settings Not Sync", false},
+        FailedSyncCase{"ScheduleBlockFails", Fault::kFail, kPageSchedule, 1, kWriteFailedMessage.message,
+                       "Settings Not Sync", true},
+        FailedSyncCase{"PulledDuringTheSchedule", Fault::kPull, kPageSchedule, 1,
+                       kMessageTable[kBoxNoCard].message, "DVR Disconnected", true}),
+    [](const ::testing::TestParamInfo<FailedSyncCase>& info) { return std::string(info.param.what); });
+
+TEST_F(FaultProgramTest, FailedClockWriteKeepsTheCustomTimeNotSynced) {
+  SimulatedRecorder recorder = OldK53();
+  Start();
+  PlugAndWait(recorder);
+  const auto oldClock = recorder.clock_page();
+  app_pageTime* time = timePage();
+  ASSERT_NE(time, nullptr);
+  time->GetCustomRadio()->SetValue(true);
+  SendCommand(time->GetCustomRadio(), wxEVT_RADIOBUTTON);
+  time->GetDatePicker()->SetValue(wxDateTime(1, wxDateTime::Jun, 2020, 12, 0, 0));
+  wxDateEvent changed(time->GetDatePicker(), time->GetDatePicker()->GetValue(), wxEVT_DATE_CHANGED);
+  time->GetDatePicker()->GetEventHandler()->ProcessEvent(changed);
+  ASSERT_EQ(StatusText(), "Custom Time Not Sync");
+
+  recorder.inject_fault(Fault::kFail, true, kPageClock);
+  const SeenDialog box = SyncExpectingBox();
+  EXPECT_EQ(box.message, kWriteFailedMessage.message);
+  gui_test::Yield();
+  EXPECT_EQ(StatusText(), "Custom Time Not Sync");
+  EXPECT_EQ(recorder.clock_page(), oldClock);
+  EXPECT_EQ(time->GetDatePicker()->GetValue().GetYear(), 2020);
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+TEST_F(FaultProgramTest, RecorderWhoseInfoPageCannotBeReadIsNotShownUntilTheNextDeviceChange) {
+  SimulatedRecorder recorder = OldK53();
+  // Every try of the first full read fails with CHECK CONDITION.
+  recorder.inject_fault(Fault::kCheckCondition, false, kPageInfo, kPageReadAttempts);
+  Start();
+  Plug(recorder);
+  // The recorder was asked, and gave up on.
+  EXPECT_TRUE(gui_test::WaitFor([&] { return recorder.requests() >= 1 + kPageReadAttempts; }, kLongWaitMs));
+  gui_test::WaitFor([] { return false; }, 300);
+  EXPECT_EQ(StatusText(), "DVR Disconnected");
+  EXPECT_EQ(frame()->GetBanner()->GetModelText(), "");
+  EXPECT_EQ(frame()->GetDeviceState().drive_letter, 0);
+  // Any device change reads it again.
+  monitor_->notify_arrival();
+  ASSERT_TRUE(WaitForStatus("DVR Connected")) << StatusText();
+  EXPECT_EQ(frame()->GetBanner()->GetModelText(), "K53");
+  EXPECT_TRUE(catcher_->seen.empty());
 }
 
 }  // namespace

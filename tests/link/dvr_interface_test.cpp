@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -513,8 +514,8 @@ TEST_F(DvrInterfaceTest, TimeWriteSendsTheStandardOffsetAndNoDaylightFlag) {
 TEST_F(DvrInterfaceTest, NextBlockReadsClockAndBlockAndKeepsTheRest) {
   start();
   SimulatedRecorder recorder;
-  Block odd = block_of(0x55, 7);  // a recorder that names the block otherwise
-  recorder.set_schedule_block(2, odd);
+  const Block stored = block_of(0x55, 2);
+  recorder.set_schedule_block(2, stored);
   DeviceRecord r = connect('E', recorder);
   recorder.set_clock_page(clock_page(1750000000u, -7200, 0));
   r.information[5] = 0xAB;  // kept from the request, not read again
@@ -532,9 +533,7 @@ TEST_F(DvrInterfaceTest, NextBlockReadsClockAndBlockAndKeepsTheRest) {
   EXPECT_EQ(got.utc_offset, -7200);
   EXPECT_EQ(bytes(got.information), bytes(r.information));
   EXPECT_EQ(bytes(got.settings), bytes(r.settings));
-  Block expected = odd;
-  expected[1] = 2;  // the index asked for
-  EXPECT_EQ(bytes(got.schedule_packet), bytes(expected));
+  EXPECT_EQ(bytes(got.schedule_packet), bytes(stored));
   EXPECT_EQ(ids_for('E', from), Ids{MSG_DATA_READ});
 }
 
@@ -554,10 +553,11 @@ TEST_F(DvrInterfaceTest, RecorderPulledDuringARequestEndsCleanly) {
       {MSG_READ_ALL, 4, {MSG_DATA_READ}},  // after the last page: a full read
       {MSG_READ_NEXT_BLOCK, 0, {MSG_NO_MEDIUM}},
       {MSG_READ_NEXT_BLOCK, 1, {MSG_NO_MEDIUM}},
-      {MSG_WRITE_SETTINGS, 0, {MSG_READ_ALL, MSG_NO_MEDIUM}},
-      {MSG_WRITE_TIME, 0, {MSG_READ_ALL, MSG_NO_MEDIUM}},
-      {MSG_WRITE_SCHEDULE, 0, {MSG_READ_ALL, MSG_NO_MEDIUM}},
-      {MSG_WRITE_SCHEDULE_BLOCK, 0, {}},
+      // A write that fails as the recorder goes is no saved write.
+      {MSG_WRITE_SETTINGS, 0, {MSG_NO_MEDIUM}},
+      {MSG_WRITE_TIME, 0, {MSG_NO_MEDIUM}},
+      {MSG_WRITE_SCHEDULE, 0, {MSG_NO_MEDIUM}},
+      {MSG_WRITE_SCHEDULE_BLOCK, 0, {MSG_NO_MEDIUM}},
       {MSG_DRIVE_CANDIDATE, 0, {}},
   };
   for (const Case& c : cases) {
@@ -686,3 +686,240 @@ TEST(DriveMapTest, KeepsOneEntryPerLetter) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Faults injected at each read of a full read and at each write of a sync:
+// what the bridge hears and what the recorder holds afterwards.
+
+namespace {
+
+using Fault = SimulatedRecorder::Fault;
+
+const char* fault_name(Fault f) {
+  switch (f) {
+    case Fault::kFail: return "fail";
+    case Fault::kShortReply: return "short reply";
+    case Fault::kCheckCondition: return "CHECK CONDITION, residue 0";
+    case Fault::kWrongBlock: return "wrong block";
+    case Fault::kPull: return "pull";
+  }
+  return "?";
+}
+
+Block settings_of(std::uint8_t first) {
+  Block b;
+  b.fill(0xFF);
+  b[0] = first;
+  b[9] = 5;  // scheduled recording
+  return b;
+}
+
+// A K53 (three schedule blocks) with old data in every page.
+SimulatedRecorder old_recorder() {
+  SimulatedRecorder recorder("K53", "1.2.3");
+  recorder.set_clock_page(clock_page(1600000000u, 0, 0));
+  recorder.set_settings(settings_of(1));
+  for (std::uint8_t b = 0; b < 3; ++b)
+    recorder.set_schedule_block(b, block_of(static_cast<std::uint8_t>(0x10 + b), b));
+  return recorder;
+}
+
+}  // namespace
+
+TEST_F(DvrInterfaceTest, FaultyReadsAreRetriedAndNeverPassedOnAsTheRecordersPages) {
+  start();
+  struct Case {
+    Fault fault;
+    std::uint8_t page;
+    int block;          // schedule block read (-1 for other pages)
+    bool next_block;    // a READ_NEXT_BLOCK of block 1 rather than a full read
+    int count;          // requests that meet the fault
+  };
+  std::vector<Case> cases;
+  for (Fault fault : {Fault::kFail, Fault::kShortReply, Fault::kCheckCondition, Fault::kPull}) {
+    for (std::uint8_t page : {kPageInfo, kPageClock, kPageSettings})
+      cases.push_back({fault, page, -1, false, kPageReadAttempts});
+    cases.push_back({fault, kPageSchedule, 0, false, kPageReadAttempts});
+    cases.push_back({fault, kPageClock, -1, true, kPageReadAttempts});
+    cases.push_back({fault, kPageSchedule, 1, true, kPageReadAttempts});
+  }
+  cases.push_back({Fault::kWrongBlock, kPageSchedule, 0, false, kPageReadAttempts});
+  cases.push_back({Fault::kWrongBlock, kPageSchedule, 1, true, kPageReadAttempts});
+  // Once is not for good: the read is tried again and goes through.
+  cases.push_back({Fault::kCheckCondition, kPageInfo, -1, false, 1});
+  cases.push_back({Fault::kShortReply, kPageSchedule, 1, true, kPageReadAttempts - 1});
+  cases.push_back({Fault::kWrongBlock, kPageSchedule, 0, false, 1});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << fault_name(c.fault) << " x" << c.count << " at page 0x"
+                                    << std::hex << int(c.page) << std::dec << " block "
+                                    << c.block << (c.next_block ? " (next block)" : ""));
+    SimulatedRecorder recorder = old_recorder();
+    const DeviceRecord first = connect('E', recorder);
+    ASSERT_EQ(first.drive_letter, 'E');
+    recorder.clear_log();
+    recorder.inject_fault(c.fault, false, c.page, c.count, c.block);
+
+    std::size_t from = bridge.size();
+    DeviceRecord request = first;
+    request.schedule_packet[1] = 1;
+    if (c.next_block) send(MSG_READ_NEXT_BLOCK, request);
+    else send_letter(MSG_READ_ALL, 'E');
+    settle();
+    const Ids heard = ids_for('E', from);
+
+    if (c.fault == Fault::kPull) {
+      // Gone: reported as such, never as data.
+      EXPECT_EQ(heard, (Ids{MSG_NO_MEDIUM}));
+      dvr->recheck_drives();
+      ASSERT_TRUE(bridge.wait_for(MSG_DEVICE_REMOVED, 'E', from).has_value());
+      continue;
+    }
+    if (c.count >= kPageReadAttempts) {
+      EXPECT_EQ(heard, Ids{});
+      // The recorder was asked again, a few times, and nothing was written.
+      int asked = 0;
+      for (const auto& command : recorder.commands()) {
+        EXPECT_NE(command.opcode, 0x15);
+        if (command.opcode == 0x1A && command.page == c.page) ++asked;
+      }
+      EXPECT_GE(asked, kPageReadAttempts);
+      // The next device change reads it again, in full.
+      from = bridge.size();
+      dvr->scan_drives();
+      auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+      ASSERT_TRUE(at.has_value());
+      EXPECT_EQ(ids_for('E', from),
+                (Ids{MSG_DRIVE_CANDIDATE, MSG_DEVICE_CONNECT, MSG_CONNECTED, MSG_READ_ALL,
+                     MSG_DATA_READ}));
+      EXPECT_EQ(bytes(bridge.at(*at).record().information), bytes(recorder.info_page()));
+    } else {
+      auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+      ASSERT_TRUE(at.has_value());
+      const DeviceRecord got = bridge.at(*at).record();
+      EXPECT_EQ(bytes(got.information), bytes(recorder.info_page()));
+      EXPECT_EQ(bytes(got.settings), bytes(recorder.settings()));
+      const std::uint8_t block = c.next_block ? 1 : 0;
+      EXPECT_EQ(bytes(got.schedule_packet), bytes(*recorder.schedule_block(block)));
+    }
+    // A device change with nothing left to read again posts nothing for it.
+    from = bridge.size();
+    dvr->scan_drives();
+    settle();
+    EXPECT_EQ(ids_for('E', from), Ids{});
+    drives->pull('E');
+    dvr->recheck_drives();
+    ASSERT_TRUE(bridge.wait_for(MSG_DEVICE_REMOVED, 'E', from).has_value());
+  }
+}
+
+TEST_F(DvrInterfaceTest, FailedWritesAreReportedAndNotReadBackAsSaved) {
+  start();
+  enum Write { kSettings, kBlock2, kBlock1, kBlock0, kTime };
+  struct Case {
+    Fault fault;
+    Write at;
+    Ids heard;               // what the bridge hears about the drive after the writes
+    bool new_settings;       // what the recorder holds afterwards
+    std::array<bool, 3> new_blocks;
+  };
+  const Ids kSaved = {MSG_READ_ALL, MSG_READ_ALL, MSG_DATA_READ, MSG_DATA_READ};
+  const std::array<bool, 3> kOld = {false, false, false};
+  const Case cases[] = {
+      {Fault::kFail, kSettings, {MSG_WRITE_FAILED}, false, kOld},
+      {Fault::kCheckCondition, kSettings, {MSG_WRITE_FAILED}, false, kOld},
+      {Fault::kPull, kSettings, {MSG_NO_MEDIUM}, false, kOld},
+      {Fault::kFail, kBlock2, {MSG_READ_ALL, MSG_WRITE_FAILED}, true, kOld},
+      {Fault::kCheckCondition, kBlock1, {MSG_READ_ALL, MSG_WRITE_FAILED}, true, {false, false, true}},
+      {Fault::kPull, kBlock1, {MSG_READ_ALL, MSG_NO_MEDIUM}, true, {false, false, true}},
+      {Fault::kFail, kBlock0, {MSG_READ_ALL, MSG_WRITE_FAILED}, true, {false, true, true}},
+      {Fault::kCheckCondition, kTime, {MSG_WRITE_FAILED}, false, kOld},
+      {Fault::kPull, kTime, {MSG_NO_MEDIUM}, false, kOld},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << fault_name(c.fault) << " at write " << c.at);
+    SimulatedRecorder recorder = old_recorder();
+    connect('E', recorder);
+    const auto old_clock = recorder.clock_page();
+    switch (c.at) {
+      case kSettings: recorder.inject_fault(c.fault, true, kPageSettings); break;
+      case kTime: recorder.inject_fault(c.fault, true, kPageClock); break;
+      default:
+        recorder.inject_fault(c.fault, true, kPageSchedule, 1, 2 - (c.at - kBlock2));
+    }
+    const std::size_t from = bridge.size();
+    DeviceRecord r = record_for('E');
+    if (c.at == kTime) {
+      r.time = 1900000000;
+      send(MSG_WRITE_TIME, r);
+    } else {
+      // The sync as the bridge sends it.
+      const Block settings = settings_of(2);
+      std::memcpy(r.settings, settings.data(), settings.size());
+      send(MSG_WRITE_SETTINGS, r);
+      for (std::uint8_t block : {2, 1, 0}) {
+        const Block b = block_of(static_cast<std::uint8_t>(0x40 + block), block);
+        std::memcpy(r.schedule_packet, b.data(), b.size());
+        send(block == 0 ? MSG_WRITE_SCHEDULE : MSG_WRITE_SCHEDULE_BLOCK, r);
+      }
+    }
+    settle();
+    settle();  // and the reads the writes queued
+    EXPECT_EQ(ids_for('E', from), c.heard);
+    EXPECT_EQ(bytes(recorder.settings()), bytes(settings_of(c.new_settings ? 2 : 1)));
+    for (std::uint8_t b = 0; b < 3; ++b) {
+      const std::uint8_t fill = static_cast<std::uint8_t>((c.new_blocks[b] ? 0x40 : 0x10) + b);
+      EXPECT_EQ(*recorder.schedule_block(b), block_of(fill, b)) << "block " << int(b);
+    }
+    if (c.at == kTime) EXPECT_EQ(bytes(recorder.clock_page()), bytes(old_clock));
+    // The next sync, fault-free, goes through and is read back twice.
+    if (c.fault != Fault::kPull && c.at != kTime) {
+      const std::size_t again = bridge.size();
+      send(MSG_WRITE_SETTINGS, r);
+      send(MSG_WRITE_SCHEDULE, r);
+      auto first = bridge.wait_for(MSG_DATA_READ, 'E', again);
+      ASSERT_TRUE(first.has_value());
+      ASSERT_TRUE(bridge.wait_for(MSG_DATA_READ, 'E', *first + 1).has_value());
+      EXPECT_EQ(ids_for('E', again), kSaved);
+    }
+    drives->pull('E');
+    dvr->recheck_drives();
+    settle();
+  }
+}
+
+TEST(SimulatedRecorderLogTest, KeepsOnlyTheLatestRequests) {
+  auto drives = std::make_shared<SimulatedDrives>();
+  platform::ScopedDriveAccess scoped(drives);
+  SimulatedRecorder recorder;
+  drives->plug('E', recorder);
+  DeviceRecord r = record_for('E');
+  const int n = static_cast<int>(SimulatedRecorder::kLogLimit) + 10;
+  for (int i = 0; i < n; ++i) ASSERT_TRUE(read_settings_page(r));
+  EXPECT_EQ(recorder.requests(), n);
+  EXPECT_EQ(recorder.commands().size(), SimulatedRecorder::kLogLimit);
+}
+
+// Pulled during a request and plugged back before the removal was looked at:
+// the letter never left the map, yet the plug-in connects it again.
+TEST_F(DvrInterfaceTest, RecorderPulledMidRequestAndPluggedBackIsConnectedAgain) {
+  start();
+  SimulatedRecorder recorder = old_recorder();
+  connect('E', recorder);
+  recorder.pull_during_request(1);
+  std::size_t from = bridge.size();
+  send_letter(MSG_READ_ALL, 'E');
+  ASSERT_TRUE(bridge.wait_for(MSG_NO_MEDIUM, 'E', from).has_value());
+  drives->plug('E', recorder);
+  from = bridge.size();
+  dvr->recheck_drives();  // the pull's removal, seen after the plug
+  dvr->scan_drives();     // the plug's arrival
+  auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+  ASSERT_TRUE(at.has_value());
+  settle();
+  const Ids heard = ids_for('E', from);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), MSG_DEVICE_CONNECT), 1);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), MSG_DATA_READ), 1);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), MSG_DEVICE_REMOVED), 0);
+  EXPECT_EQ(bytes(bridge.at(*at).record().settings), bytes(settings_of(1)));
+}

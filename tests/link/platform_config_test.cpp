@@ -315,6 +315,28 @@ TEST_F(ConfigStoreTest, TextLongerThanTheReadBufferDoesNotRead) {
   }
 }
 
+// The size is looked at first: a huge file is refused without being read,
+// one just under the limit is read.
+TEST_F(ConfigStoreTest, FileAboveTheSizeLimitIsRefusedUnread) {
+  constexpr off_t kLimit = 1 << 20;  // the store's limit
+  {
+    const std::string line = "CurrentLanguage=text:de_DE\n";
+    std::string content(static_cast<std::size_t>(kLimit) - line.size(), '\n');
+    content.replace(0, 2, "# ");
+    write_file(path(), content + line);
+    ConfigStore store;
+    ASSERT_TRUE(store.open(ConfigAccess::kQuery, path()));
+    EXPECT_EQ(store.query_text(kConfigCurrentLanguage), std::optional<std::string>("de_DE"));
+  }
+  // A sparse gigabyte: reading it whole would take seconds and as much memory.
+  write_file(path(), "CurrentLanguage=text:de_DE\n");
+  ASSERT_EQ(::truncate(path().c_str(), off_t{1} << 30), 0);
+  ConfigStore store;
+  EXPECT_FALSE(store.open(ConfigAccess::kQuery, path()));
+  ASSERT_EQ(::truncate(path().c_str(), kLimit + 1), 0);
+  EXPECT_FALSE(store.open(ConfigAccess::kQuery, path()));
+}
+
 TEST(ConfigPathTest, VariableThenXdgThenHome) {
   ScopedEnv file(platform::kConfigFileVariable);
   ScopedEnv xdg("XDG_CONFIG_HOME");
