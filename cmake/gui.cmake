@@ -27,15 +27,23 @@ if(SETUP_SOURCES)
   target_link_libraries(Setup PRIVATE ${wxWidgets_LIBRARIES})
 endif()
 
-# GUI tests: real windows, run under Xvfb one at a time (the UI simulator moves
-# the one pointer of the display).
+# GUI tests: real windows, each test on an X server of its own
+# (tests/gui/own_display), so they run in parallel; those that move the
+# pointer run one at a time (cmake/gui_serial_tests.cmake finds them).
 file(GLOB GUI_TEST_SOURCES CONFIGURE_DEPENDS tests/gui/*.cpp)
 add_executable(gui_tests ${GUI_TEST_SOURCES})
 target_link_libraries(gui_tests PRIVATE brelvo_gui GTest::gmock GTest::gtest)
 target_precompile_headers(gui_tests REUSE_FROM brelvo_gui)
-gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST
+set_target_properties(gui_tests PROPERTIES
+  CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
+gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  PROPERTIES LABELS "gui" RUN_SERIAL TRUE TIMEOUT 300)
+  PROPERTIES LABELS "gui" TIMEOUT 300)
+file(WRITE ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake
+  "set(GUI_TEST_SOURCE_DIR \"${CMAKE_CURRENT_SOURCE_DIR}/tests/gui\")\n"
+  "set(GUI_TEST_LIST gui_tests_TESTS)\n"
+  "include(\"${CMAKE_CURRENT_LIST_DIR}/gui_serial_tests.cmake\")\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake)
 
 if(BRELVO_BENCH)
   file(GLOB GUI_BENCH_SOURCES CONFIGURE_DEPENDS bench/gui_*.cpp)
