@@ -253,11 +253,9 @@ wxMainFrame::wxMainFrame(const wxString& title, wxLocale* locale, std::int32_t s
   tabColumn->Add(Filler(this, 80), 1, wxEXPAND);
 
   // 11. The 41 pages, each hidden on its own panel.
-  {
-    PageManager manager(LocaleField{&this->locale, &this->settingsMode}, this, tabs.data(), status, syncButton,
-                        bridge.get(), messageBoxes.get());
-    for (int id = 0; id < kPageCount; ++id) pages[id].reset(manager.CreatePage(static_cast<std::uint16_t>(id)));
-  }
+  pages = std::make_unique<PageSet>(std::make_unique<PageManager>(
+      LocaleField{&this->locale, &this->settingsMode}, this, tabs.data(), status, syncButton, bridge.get(),
+      messageBoxes.get()));
 
   // 12. The Date Time page first.
   currentPage = kPageTime;
@@ -307,7 +305,7 @@ wxMainFrame::~wxMainFrame() {
   clockTimer.reset();
 
   // 4.
-  for (auto& page : pages) page.reset();
+  pages->Clear();
 
   // 5. Each waits for its worker thread.
   recorderModule.reset();
@@ -333,12 +331,7 @@ wxMainFrame::~wxMainFrame() {
 }
 
 bool wxMainFrame::Show(bool show) {
-  for (int id = 0; id < kPageCount; ++id) {
-    layout_Page* page = GetPage(id);
-    if (page == nullptr) continue;
-    if (id == currentPage) page->Activate();
-    else page->Deactivate();
-  }
+  pages->ActivateOnly(currentPage);
   if (layout_Page* page = Current()) {
     if (layout_Tab* tab = page->GetTab()) {
       tab->SetSelected(true);
@@ -367,8 +360,7 @@ void wxMainFrame::OnDeviceRemoval() {
 }
 
 layout_Page* wxMainFrame::GetPage(std::int32_t pageId) const {
-  if (pageId < 0 || pageId >= kPageCount) return nullptr;
-  return pages[static_cast<std::size_t>(pageId)].get();
+  return pages ? pages->Get(pageId) : nullptr;
 }
 
 layout_Tab* wxMainFrame::GetTab(std::int32_t tabIndex) const {
@@ -489,11 +481,7 @@ void wxMainFrame::UpdateSettingsTab() {
   tabs[kTabSettings]->SetPageId(lookup_model(deviceState.model_id).page_for_mode(settingsMode));
 }
 
-void wxMainFrame::SetAllPagesState(std::int32_t state) {
-  for (auto& page : pages) {
-    if (page) page->SetState(state);
-  }
-}
+void wxMainFrame::SetAllPagesState(std::int32_t state) { pages->SetEveryState(state); }
 
 void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
   switch (id) {
@@ -548,9 +536,7 @@ void wxMainFrame::OnRecorderDataRead() {
     }
   }
 
-  for (auto& page : pages) {
-    if (page && page->GetState() == kPageDisconnected) page->SetState(kPageConnected);
-  }
+  pages->ChangeEveryState(kPageDisconnected, kPageConnected);
 
   SwitchPage(currentPage);
 }
