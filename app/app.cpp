@@ -5,6 +5,8 @@
 #include <wx/translation.h>
 #include <wx/weakref.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "app/main_frame.h"
 #include "device/page_ids.h"
 #include "platform/config_store.h"
+#include "widgets/layout_Status.h"
 
 namespace {
 
@@ -33,6 +36,23 @@ platform::DeviceMonitor::Callback RelayTo(const std::shared_ptr<DeviceEventRelay
       else frame->OnDeviceRemoval();
     });
   };
+}
+
+// For the start-up benchmark only (bench/startup_vs_bare.py): at the first
+// idle event, says so on stdout with the status text shown, and closes the
+// window, which ends the program.
+void ExitAtFirstIdle(wxMainFrame* frame) {
+  wxWeakRef<wxMainFrame> window(frame);
+  auto done = std::make_shared<bool>(false);
+  wxTheApp->Bind(wxEVT_IDLE, [window, done](wxIdleEvent& event) {
+    event.Skip();
+    if (*done) return;
+    *done = true;
+    const wxString text = window ? window->GetStatus()->GetCurrentText() : wxString();
+    std::printf("first idle: %s\n", static_cast<const char*>(text.utf8_str()));
+    std::fflush(stdout);
+    if (window) window->Close(true);
+  });
 }
 
 }  // namespace
@@ -99,6 +119,7 @@ wxMovraPlayback::wxMovraPlayback() = default;
 wxMovraPlayback::~wxMovraPlayback() = default;
 
 bool wxMovraPlayback::OnInit() {
-  StartProgram(platform::config_path());
+  wxMainFrame* frame = StartProgram(platform::config_path());
+  if (std::getenv("BRELVO_EXIT_AT_FIRST_IDLE") != nullptr) ExitAtFirstIdle(frame);
   return true;
 }
