@@ -490,6 +490,39 @@ TEST_F(ProgramTest, PulledRecorderLeavesEveryPageDisconnected) {
   EXPECT_TRUE(page(kPageOption)->GetPanel()->IsEnabled());
 }
 
+// A page first needed late comes up as if it had been there all along: in
+// the state every page is in, hidden, showing nothing of its own meanwhile.
+TEST_F(ProgramTest, PagesFirstNeededLateTakeTheStateOfEveryPage) {
+  Start();
+  PlugAndWait(SimulatedRecorder("K53", "3.0"));
+  ClickTab(kTabOption);
+  ClickSync();
+  ASSERT_EQ(StatusText(), "Option Saved");
+  for (int id : {kPageSettingsTRQ01, kPageProfilesKTV86, kPageSettingsDELVOR38C}) {
+    layout_Page* late = page(id);
+    ASSERT_NE(late, nullptr) << id;
+    EXPECT_EQ(late->GetState(), kPageConnected) << id;
+    EXPECT_FALSE(late->GetPanel()->IsShown()) << id;
+    EXPECT_EQ(StatusText(), "Option Saved") << id;
+  }
+  ClickTab(kTabDateTime);
+  Pull();
+  ASSERT_TRUE(WaitForStatus("DVR Disconnected"));
+  for (int id : {kPageSettingsK47, kPageProfilesWEF581}) {
+    layout_Page* late = page(id);
+    ASSERT_NE(late, nullptr) << id;
+    EXPECT_EQ(late->GetState(), kPageDisconnected) << id;
+    late->Activate();
+    EXPECT_FALSE(late->GetPanel()->IsEnabled()) << id;
+    late->Deactivate();
+  }
+  // Shown through its tab, a page built now reads like any other.
+  ClickTab(kTabOption);
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageOption);
+  EXPECT_EQ(StatusText(), "DVR Disconnected");
+  EXPECT_EQ(Utf8(frame()->GetSyncButton()->GetCaption()), "Save Option");
+}
+
 TEST_F(ProgramTest, FolderTabWithoutRecorderTellsDisconnected) {
   std::vector<std::vector<std::string>> started;
   platform::ScopedFolderLauncher launcher([&](const std::vector<std::string>& argv) {
