@@ -513,10 +513,8 @@ void wxMainFrame::OnRecorderDataRead() {
   const ModelRecord& model = lookup_model(deviceState.model_id);
   banner->SetModelInfo(wxString::FromUTF8(model.display_name), wxString::FromUTF8(deviceState.firmware_version));
 
-  auto* settingsPage = dynamic_cast<app_pageSettings*>(GetPage(model.settings_page));
-  auto* profilesPage = dynamic_cast<app_pageSettings*>(GetPage(model.profiles_page));
-  if (settingsPage != nullptr) settingsPage->LoadSettings(deviceState.settings);
-  if (profilesPage != nullptr) profilesPage->LoadSettings(deviceState.settings);
+  pages->LoadSettings(model.settings_page, deviceState.settings);
+  pages->LoadSettings(model.profiles_page, deviceState.settings);
 
   if (auto* timePage = dynamic_cast<app_pageTime*>(GetPage(kPageTime))) {
     timePage->ShowDeviceTime(deviceState.time, deviceState.utc_offset, deviceState.daylight_saving);
@@ -528,8 +526,8 @@ void wxMainFrame::OnRecorderDataRead() {
     const std::int32_t state = current->GetState();
     if (state == kPageConnected || state == kPageNotSynced) {
       if (current->GetTab() == tabs[kTabSettings]) {
-        if (settingsPage != nullptr) settingsPage->SetState(kPageSynced);
-        if (profilesPage != nullptr) profilesPage->SetState(kPageSynced);
+        pages->SetState(model.settings_page, kPageSynced);
+        pages->SetState(model.profiles_page, kPageSynced);
       } else {
         current->SetState(kPageSynced);
       }

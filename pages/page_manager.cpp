@@ -1,8 +1,14 @@
 #include "pages/page_manager.h"
 
+#include <wx/event.h>
 #include <wx/intl.h>
+#include <wx/window.h>
+
+#include <algorithm>
 
 #include "app/app_module_bridge.h"
+#include "device/settings_record.h"
+#include "pages/app_pageSettings.h"
 #include "pages/page_factories.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_Status.h"
@@ -182,6 +188,11 @@ layout_Page* PageSet::Get(std::int32_t id) {
     slot.failed = true;
     return nullptr;
   }
+  if (slot.loadedSettings) {
+    if (auto* settingsPage = dynamic_cast<app_pageSettings*>(slot.page.get()))
+      settingsPage->LoadSettings(*slot.loadedSettings);
+    slot.loadedSettings.reset();
+  }
   if (slot.page->GetState() != slot.standIn->GetState()) slot.page->SetState(slot.standIn->GetState());
   if (status != nullptr) {
     status->SetState(shownState);
@@ -202,6 +213,46 @@ layout_Page* PageSet::StateHolder(std::int32_t id) const {
 std::int32_t PageSet::GetState(std::int32_t id) const {
   const layout_Page* page = StateHolder(id);
   return page != nullptr ? page->GetState() : kPageDisconnected;
+}
+
+void PageSet::SetState(std::int32_t id, std::int32_t state) {
+  if (layout_Page* page = StateHolder(id)) page->SetState(state);
+}
+
+void PageSet::LoadSettings(std::int32_t id, const SettingsRecord& record) {
+  layout_Page* page = StateHolder(id);
+  if (page == nullptr) return;
+  Slot& slot = slots_[static_cast<std::size_t>(id)];
+  if (slot.page) {
+    if (auto* settingsPage = dynamic_cast<app_pageSettings*>(page)) settingsPage->LoadSettings(record);
+    return;
+  }
+  const std::int32_t kind = manager_->factories.count(static_cast<std::uint16_t>(id)) != 0
+                                ? manager_->factories.at(static_cast<std::uint16_t>(id)).kind
+                                : kPageKindOption;
+  if (kind != kPageKindSettings && kind != kPageKindProfiles) return;
+  slot.loadedSettings = std::make_unique<SettingsRecord>(record);
+  BuildWhenIdle(id);
+}
+
+void PageSet::BuildWhenIdle(std::int32_t id) {
+  if (std::find(toBuild_.begin(), toBuild_.end(), id) != toBuild_.end()) return;
+  if (toBuild_.empty() && manager_->frame != nullptr) manager_->frame->Bind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  toBuild_.push_back(id);
+}
+
+void PageSet::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (toBuild_.empty()) return;
+  // One page per idle moment, so the window keeps answering in between.
+  const std::int32_t id = toBuild_.front();
+  toBuild_.erase(toBuild_.begin());
+  Get(id);
+  if (!toBuild_.empty()) {
+    event.RequestMore();
+  } else if (manager_->frame != nullptr) {
+    manager_->frame->Unbind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  }
 }
 
 void PageSet::SetEveryState(std::int32_t state) {
@@ -229,6 +280,8 @@ void PageSet::ActivateOnly(std::int32_t id) {
 }
 
 void PageSet::Clear() {
+  if (!toBuild_.empty() && manager_->frame != nullptr) manager_->frame->Unbind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  toBuild_.clear();
   for (Slot& slot : slots_) {
     slot.page.reset();
     slot.standIn.reset();

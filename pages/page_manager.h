@@ -23,6 +23,7 @@ class layout_SyncButton;
 class layout_Tab;
 class MessageBoxSet;
 class SettingsRecord;
+class wxIdleEvent;
 class wxLocale;
 class wxWindow;
 
@@ -126,6 +127,11 @@ class PageSet {
   layout_Page* Get(std::int32_t id);
 
   std::int32_t GetState(std::int32_t id) const;
+  void SetState(std::int32_t id, std::int32_t state);
+  // LoadSettings of a Settings or Profiles page (nothing for other pages).
+  // A page not built yet takes the record when it is built, which is at the
+  // next idle moment: the window answers first.
+  void LoadSettings(std::int32_t id, const SettingsRecord& record);
   // SetState of every page, in id order.
   void SetEveryState(std::int32_t state);
   // SetState(to) of every page in state `from`, in id order.
@@ -137,12 +143,17 @@ class PageSet {
 
  private:
   struct Slot {
-    std::unique_ptr<layout_Page> page;     // once built
-    std::unique_ptr<layout_Page> standIn;  // until then
-    bool failed = false;                   // the factory gave nothing
+    std::unique_ptr<layout_Page> page;                // once built
+    std::unique_ptr<layout_Page> standIn;             // until then
+    std::unique_ptr<SettingsRecord> loadedSettings;   // loaded before it was built
+    bool failed = false;                              // the factory gave nothing
   };
   // The page, or its stand-in while it is not built; null outside the table.
   layout_Page* StateHolder(std::int32_t id) const;
+  void BuildWhenIdle(std::int32_t id);
+  void OnIdle(wxIdleEvent& event);
+
+  std::vector<std::int32_t> toBuild_;  // in the order asked
 
   std::unique_ptr<PageManager> manager_;
   std::array<Slot, kPageCount> slots_;
