@@ -1,7 +1,7 @@
 // In-process figures of the program against the simulated recorder, printed
 // as median, min and max (run under xvfb-run): start to the first idle event
-// beside a bare toolkit frame, plug-in to "DVR Connected" (the model's pages
-// built then, and again with them built), closing the window with the
+// beside a bare toolkit frame, plug-in to "DVR Connected" (first time, and
+// again), the building of the model's pages after it, closing the window with the
 // recorder connected (every worker thread ended), and the first show of each
 // page not built yet. The whole-process comparison with a bare frame is
 // bench/startup_vs_bare.py.
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   const std::string noConfig = "/nonexistent/brelvo-bench/widget.conf";
 
   constexpr int kRuns = 9;
-  Figures bare, program, firstConnect, againConnect, close;
+  Figures bare, program, firstConnect, modelPages, againConnect, close;
   for (int run = 0; run < kRuns; ++run) {
     Clock::time_point start = Clock::now();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bare frame");
@@ -172,6 +172,11 @@ int main(int argc, char** argv) {
     program.add(Ms(RunUntilFirstIdle() - start));
 
     if (!PlugAndWait(*drives, monitor, main, firstConnect)) return 1;
+    // The model's two pages are built in the next idle moments, one each.
+    start = Clock::now();
+    RunUntilFirstIdle();
+    RunUntilFirstIdle();
+    modelPages.add(Ms(Clock::now() - start));
     PullAndWait(*drives, monitor, main);
     if (!PlugAndWait(*drives, monitor, main, againConnect)) return 1;
     Pump();
@@ -215,7 +220,8 @@ int main(int argc, char** argv) {
   std::sort(p.begin(), p.end());
   std::sort(b.begin(), b.end());
   std::printf("  %-52s %8.2f\n", "ratio of the medians:", p[p.size() / 2] / b[b.size() / 2]);
-  firstConnect.print("plug-in to \"DVR Connected\", its pages built then:");
+  firstConnect.print("plug-in to \"DVR Connected\", first time:");
+  modelPages.print("then the model's two pages built (two idle turns):");
   againConnect.print("plug-in to \"DVR Connected\", plugged again:");
   close.print("closing with a recorder connected (threads ended):");
   firstShow.print("first show of a page not built yet (over pages):");
