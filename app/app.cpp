@@ -8,6 +8,7 @@
 #include <wx/weakref.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "device/page_ids.h"
 #include "platform/config_store.h"
 #include "platform/gui/gui_font.h"
+#include "widgets/layout_Status.h"
 
 namespace {
 
@@ -38,6 +40,23 @@ platform::DeviceMonitor::Callback RelayTo(const std::shared_ptr<DeviceEventRelay
       else frame->OnDeviceRemoval();
     });
   };
+}
+
+// For the start-up benchmark only (bench/startup_vs_bare.py): at the first
+// idle event, says so on stdout with the status text shown, and closes the
+// window, which ends the program.
+void ExitAtFirstIdle(wxMainFrame* frame) {
+  wxWeakRef<wxMainFrame> window(frame);
+  auto done = std::make_shared<bool>(false);
+  wxTheApp->Bind(wxEVT_IDLE, [window, done](wxIdleEvent& event) {
+    event.Skip();
+    if (*done) return;
+    *done = true;
+    const wxString text = window ? window->GetStatus()->GetCurrentText() : wxString();
+    std::printf("first idle: %s\n", static_cast<const char*>(text.utf8_str()));
+    std::fflush(stdout);
+    if (window) window->Close(true);
+  });
 }
 
 }  // namespace
@@ -120,6 +139,7 @@ bool wxMovraPlayback::OnInit() {
     std::fprintf(stderr, "BrelvoWidget: %s\n", simulator.error.c_str());
     return false;
   }
-  StartProgram(platform::config_path(), {}, CatalogFolderBesideProgram());
+  wxMainFrame* frame = StartProgram(platform::config_path(), {}, CatalogFolderBesideProgram());
+  if (std::getenv("BRELVO_EXIT_AT_FIRST_IDLE") != nullptr) ExitAtFirstIdle(frame);
   return true;
 }

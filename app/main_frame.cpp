@@ -254,11 +254,9 @@ wxMainFrame::wxMainFrame(const wxString& title, wxLocale* locale, std::int32_t s
   tabColumn->Add(Filler(this, 80), 1, wxEXPAND);
 
   // 11. The 41 pages, each hidden on its own panel.
-  {
-    PageManager manager(LocaleField{&this->locale, &this->settingsMode}, this, tabs.data(), status, syncButton,
-                        bridge.get(), messageBoxes.get());
-    for (int id = 0; id < kPageCount; ++id) pages[id].reset(manager.CreatePage(static_cast<std::uint16_t>(id)));
-  }
+  pages = std::make_unique<PageSet>(std::make_unique<PageManager>(
+      LocaleField{&this->locale, &this->settingsMode}, this, tabs.data(), status, syncButton, bridge.get(),
+      messageBoxes.get()));
 
   // 12. The Date Time page first.
   currentPage = kPageTime;
@@ -308,7 +306,7 @@ wxMainFrame::~wxMainFrame() {
   clockTimer.reset();
 
   // 4.
-  for (auto& page : pages) page.reset();
+  pages->Clear();
 
   // 5. Each waits for its worker thread.
   recorderModule.reset();
@@ -334,12 +332,7 @@ wxMainFrame::~wxMainFrame() {
 }
 
 bool wxMainFrame::Show(bool show) {
-  for (int id = 0; id < kPageCount; ++id) {
-    layout_Page* page = GetPage(id);
-    if (page == nullptr) continue;
-    if (id == currentPage) page->Activate();
-    else page->Deactivate();
-  }
+  pages->ActivateOnly(currentPage);
   if (layout_Page* page = Current()) {
     if (layout_Tab* tab = page->GetTab()) {
       tab->SetSelected(true);
@@ -368,8 +361,7 @@ void wxMainFrame::OnDeviceRemoval() {
 }
 
 layout_Page* wxMainFrame::GetPage(std::int32_t pageId) const {
-  if (pageId < 0 || pageId >= kPageCount) return nullptr;
-  return pages[static_cast<std::size_t>(pageId)].get();
+  return pages ? pages->Get(pageId) : nullptr;
 }
 
 layout_Tab* wxMainFrame::GetTab(std::int32_t tabIndex) const {
@@ -506,11 +498,7 @@ void wxMainFrame::UpdateSettingsTab() {
   tabs[kTabSettings]->SetPageId(lookup_model(deviceState.model_id).page_for_mode(settingsMode));
 }
 
-void wxMainFrame::SetAllPagesState(std::int32_t state) {
-  for (auto& page : pages) {
-    if (page) page->SetState(state);
-  }
-}
+void wxMainFrame::SetAllPagesState(std::int32_t state) { pages->SetEveryState(state); }
 
 void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
   switch (id) {
@@ -554,10 +542,8 @@ void wxMainFrame::OnRecorderDataRead() {
   const ModelRecord& model = lookup_model(deviceState.model_id);
   banner->SetModelInfo(wxString::FromUTF8(model.display_name), wxString::FromUTF8(deviceState.firmware_version));
 
-  auto* settingsPage = dynamic_cast<app_pageSettings*>(GetPage(model.settings_page));
-  auto* profilesPage = dynamic_cast<app_pageSettings*>(GetPage(model.profiles_page));
-  if (settingsPage != nullptr) settingsPage->LoadSettings(deviceState.settings);
-  if (profilesPage != nullptr) profilesPage->LoadSettings(deviceState.settings);
+  pages->LoadSettings(model.settings_page, deviceState.settings);
+  pages->LoadSettings(model.profiles_page, deviceState.settings);
 
   if (auto* timePage = dynamic_cast<app_pageTime*>(GetPage(kPageTime))) {
     timePage->ShowDeviceTime(deviceState.time, deviceState.utc_offset, deviceState.daylight_saving);
@@ -569,17 +555,15 @@ void wxMainFrame::OnRecorderDataRead() {
     const std::int32_t state = current->GetState();
     if (state == kPageConnected || state == kPageNotSynced) {
       if (current->GetTab() == tabs[kTabSettings]) {
-        if (settingsPage != nullptr) settingsPage->SetState(kPageSynced);
-        if (profilesPage != nullptr) profilesPage->SetState(kPageSynced);
+        pages->SetState(model.settings_page, kPageSynced);
+        pages->SetState(model.profiles_page, kPageSynced);
       } else {
         current->SetState(kPageSynced);
       }
     }
   }
 
-  for (auto& page : pages) {
-    if (page && page->GetState() == kPageDisconnected) page->SetState(kPageConnected);
-  }
+  pages->ChangeEveryState(kPageDisconnected, kPageConnected);
 
   SwitchPage(currentPage);
 }

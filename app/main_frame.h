@@ -24,6 +24,7 @@ class layout_Status;
 class layout_SyncButton;
 class layout_Tab;
 class MessageBoxSet;
+class PageSet;
 class wxBoxSizer;
 class wxDateEvent;
 class wxDialog;
@@ -125,7 +126,7 @@ class wxMainFrame : public wxFrame {
   layout_Status* status = nullptr;
   layout_SyncButton* syncButton = nullptr;
   std::array<layout_Tab*, kTabCount> tabs{};
-  std::array<std::unique_ptr<layout_Page>, kPageCount> pages;
+  std::unique_ptr<PageSet> pages;  // each built when first needed
   std::int32_t currentPage = kPageTime;
   wxLocale* locale = nullptr;
   std::int32_t settingsMode = kSettingsModeExpress;

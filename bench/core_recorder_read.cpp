@@ -131,7 +131,8 @@ int main() {
   std::printf("MSG_DRIVE_CANDIDATE to MSG_DATA_READ: median %.1f ms (min %.1f, max %.1f)\n",
               median(arrival_ms), *std::min_element(arrival_ms.begin(), arrival_ms.end()),
               *std::max_element(arrival_ms.begin(), arrival_ms.end()));
-  std::printf("MSG_READ_ALL to MSG_DATA_READ: median %.1f ms\n", median(read_ms));
+  std::printf("MSG_READ_ALL to MSG_DATA_READ: median %.1f ms (min %.1f, max %.1f)\n", median(read_ms),
+              *std::min_element(read_ms.begin(), read_ms.end()), *std::max_element(read_ms.begin(), read_ms.end()));
   std::printf("volume opens per full read (MSG_READ_ALL): %d\n", read_opens);
   std::printf("volume opens from candidate to first full read: %d\n", arrival_opens);
   std::printf("open handles left: %d\n", drives->open_handles());

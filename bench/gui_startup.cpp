@@ -1,7 +1,10 @@
-// Start-up figures of the program against the simulated recorder, printed
-// (run under xvfb-run): time from start to the first idle event with all 41
-// pages built, the same for a bare toolkit frame, their ratio, peak memory,
-// and the time from plugging a recorder in to "DVR Connected".
+// In-process figures of the program against the simulated recorder, printed
+// as median, min and max (run under xvfb-run): start to the first idle event
+// beside a bare toolkit frame, plug-in to "DVR Connected" (first time, and
+// again), the building of the model's pages after it, closing the window with the
+// recorder connected (every worker thread ended), and the first show of each
+// page not built yet. The whole-process comparison with a bare frame is
+// bench/startup_vs_bare.py.
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -9,20 +12,22 @@
 #include <wx/log.h>
 #include <wx/weakref.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "app/main_frame.h"
+#include "device/page_ids.h"
+#include "pages/page_manager.h"
 #include "platform/device_monitor.h"
 #include "platform/simulated_recorder.h"
 #include "widgets/layout_Status.h"
+#include "widgets/layout_Tab.h"
 
 namespace {
 
@@ -35,16 +40,16 @@ class BenchApp : public wxApp {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-long PeakKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+struct Figures {
+  std::vector<double> values;
+  void add(double v) { values.push_back(v); }
+  void print(const char* title) const {
+    std::vector<double> v = values;
+    std::sort(v.begin(), v.end());
+    std::printf("  %-52s %8.1f ms  (min %.1f, max %.1f, %zu runs)\n", title, v[v.size() / 2], v.front(), v.back(),
+                v.size());
+  }
+};
 
 // Runs the event loop until the first idle event; returns when it came.
 Clock::time_point RunUntilFirstIdle() {
@@ -70,15 +75,58 @@ void Pump() {
   }
 }
 
-// Destroys the window and lets its deferred deletion run.
+// Destroys the window and lets its deferred deletion run; returns when it is
+// gone (its destructor has waited for the worker threads).
 template <typename Frame>
-void CloseAndWait(Frame* frame) {
+Clock::time_point CloseAndWait(Frame* frame) {
   wxWeakRef<Frame> ref(frame);
   frame->Destroy();
   for (int i = 0; i < 1000 && ref; ++i) {
-    Pump();
     wxTheApp->ProcessIdle();
+    if (ref) Pump();
   }
+  return Clock::now();
+}
+
+// Plugs the recorder in and waits until the status reads "DVR Connected".
+bool PlugAndWait(platform::SimulatedDrives& drives, platform::DeviceMonitor* monitor, wxMainFrame* main,
+                 Figures& figures) {
+  const Clock::time_point start = Clock::now();
+  drives.plug('E', platform::SimulatedRecorder("K53", "1.0.0"));
+  monitor->notify_arrival();
+  for (auto end = start + std::chrono::seconds(20); Clock::now() < end;) {
+    if (main->GetStatus()->GetCurrentText() == "DVR Connected") {
+      figures.add(Ms(Clock::now() - start));
+      return true;
+    }
+    wxTheApp->ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  std::fprintf(stderr, "the recorder was not shown as connected within 20 s\n");
+  return false;
+}
+
+void PullAndWait(platform::SimulatedDrives& drives, platform::DeviceMonitor* monitor, wxMainFrame* main) {
+  drives.pull('E');
+  monitor->notify_removal();
+  for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+    if (main->GetStatus()->GetCurrentText() == "DVR Disconnected") return;
+    wxTheApp->ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+// Shows a page as its tab would; a model page through the Settings tab, as
+// after connecting its model. Returns when the window has painted it.
+double FirstShow(wxMainFrame* main, int id) {
+  const Clock::time_point start = Clock::now();
+  int pageId = id;
+  if (id != kPageTime && id != kPageOption) {
+    main->GetTab(kTabSettings)->SetPageId(id);
+  }
+  main->OnTabClicked(&pageId);
+  main->Update();
+  return Ms(Clock::now() - start);
 }
 
 }  // namespace
@@ -91,7 +139,6 @@ int main(int argc, char** argv) {
   }
   wxTheApp->CallOnInit();
   delete wxLog::SetActiveTarget(new wxLogStderr);
-  const long toolkitKiB = PeakKiB();
 
   auto drives = std::make_shared<platform::SimulatedDrives>();
   platform::ScopedDriveAccess access(drives);
@@ -107,50 +154,78 @@ int main(int argc, char** argv) {
     monitor = selection.monitor.get();
     return selection;
   };
+  // No configuration file: English, Express mode.
+  const std::string noConfig = "/nonexistent/brelvo-bench/widget.conf";
 
-  constexpr int kRuns = 7;
-  std::vector<double> bare, program, connect;
+  constexpr int kRuns = 9;
+  Figures bare, program, firstConnect, modelPages, againConnect, close;
   for (int run = 0; run < kRuns; ++run) {
     Clock::time_point start = Clock::now();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bare frame");
+    frame->SetClientSize(660, 545);
     frame->Show();
-    bare.push_back(Ms(RunUntilFirstIdle() - start));
+    bare.add(Ms(RunUntilFirstIdle() - start));
     CloseAndWait(frame);
 
-    // No configuration file: English, Express mode.
     start = Clock::now();
-    wxMainFrame* main = StartProgram("/nonexistent/brelvo-bench/widget.conf", select);
-    program.push_back(Ms(RunUntilFirstIdle() - start));
+    wxMainFrame* main = StartProgram(noConfig, select);
+    program.add(Ms(RunUntilFirstIdle() - start));
+
+    if (!PlugAndWait(*drives, monitor, main, firstConnect)) return 1;
+    // The model's two pages are built in the next idle moments, one each.
+    start = Clock::now();
+    RunUntilFirstIdle();
+    RunUntilFirstIdle();
+    modelPages.add(Ms(Clock::now() - start));
+    PullAndWait(*drives, monitor, main);
+    if (!PlugAndWait(*drives, monitor, main, againConnect)) return 1;
+    Pump();
 
     start = Clock::now();
-    drives->plug('E', platform::SimulatedRecorder("K53", "1.0.0"));
-    monitor->notify_arrival();
-    bool connected = false;
-    for (auto end = start + std::chrono::seconds(20); Clock::now() < end;) {
-      if (main->GetStatus()->GetCurrentText() == "DVR Connected") {
-        connected = true;
-        break;
-      }
-      Pump();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (!connected) {
-      std::fprintf(stderr, "the recorder was not shown as connected within 20 s\n");
-      return 1;
-    }
-    connect.push_back(Ms(Clock::now() - start));
+    close.add(Ms(CloseAndWait(main) - start));
     drives->pull('E');
-    CloseAndWait(main);
   }
 
-  const double bareMs = Median(bare);
-  const double programMs = Median(program);
-  std::printf("gui_startup (median of %d runs)\n", kRuns);
-  std::printf("  start to first idle, BrelvoWidget (41 pages): %8.1f ms\n", programMs);
-  std::printf("  start to first idle, bare toolkit frame:      %8.1f ms\n", bareMs);
-  std::printf("  ratio:                                        %8.1f\n", programMs / bareMs);
-  std::printf("  plug-in to \"DVR Connected\":                   %8.1f ms\n", Median(connect));
-  std::printf("  peak memory: %ld KiB (%ld KiB with the toolkit started)\n", PeakKiB(), toolkitKiB);
+  // The first show of every page, each in a program that has shown no page
+  // but the Date Time page, with a K53 connected.
+  Figures firstShow;
+  double slowest = 0;
+  int slowestId = 0;
+  {
+    drives->plug('E', platform::SimulatedRecorder("K53", "1.0.0"));
+    wxMainFrame* main = StartProgram(noConfig, select);
+    RunUntilFirstIdle();
+    for (auto end = Clock::now() + std::chrono::seconds(20);
+         Clock::now() < end && main->GetStatus()->GetCurrentText() != "DVR Connected";) {
+      Pump();
+    }
+    for (int id = 1; id < kPageCount; ++id) {
+      if (id == kPageSettingsK53 || id == kPageProfilesK53) continue;  // built when it connected
+      const double ms = FirstShow(main, id);
+      firstShow.add(ms);
+      if (ms > slowest) {
+        slowest = ms;
+        slowestId = id;
+      }
+      Pump();
+    }
+    CloseAndWait(main);
+    drives->pull('E');
+  }
+
+  std::printf("gui_startup (median, min, max)\n");
+  program.print("start to first idle, BrelvoWidget:");
+  bare.print("start to first idle, bare 660 x 545 frame:");
+  std::vector<double> p = program.values, b = bare.values;
+  std::sort(p.begin(), p.end());
+  std::sort(b.begin(), b.end());
+  std::printf("  %-52s %8.2f\n", "ratio of the medians:", p[p.size() / 2] / b[b.size() / 2]);
+  firstConnect.print("plug-in to \"DVR Connected\", first time:");
+  modelPages.print("then the model's two pages built (two idle turns):");
+  againConnect.print("plug-in to \"DVR Connected\", plugged again:");
+  close.print("closing with a recorder connected (threads ended):");
+  firstShow.print("first show of a page not built yet (over pages):");
+  std::printf("  %-52s %8.1f ms  (%s)\n", "slowest first show:", slowest, kPageTable[slowestId].className);
 
   wxEntryCleanup();
   return 0;

@@ -46,15 +46,23 @@ add_dependencies(brelvo_setup setup_include_check)
 add_executable(BrelvoSetup setup/main.cpp)
 target_link_libraries(BrelvoSetup PRIVATE brelvo_setup)
 
-# GUI tests: real windows, run under Xvfb one at a time (the UI simulator moves
-# the one pointer of the display).
+# GUI tests: real windows, each test on an X server of its own
+# (tests/gui/own_display), so they run in parallel; those that move the
+# pointer run one at a time (cmake/gui_serial_tests.cmake finds them).
 file(GLOB GUI_TEST_SOURCES CONFIGURE_DEPENDS tests/gui/*.cpp)
 add_executable(gui_tests ${GUI_TEST_SOURCES})
 target_link_libraries(gui_tests PRIVATE brelvo_gui GTest::gmock GTest::gtest PkgConfig::BRELVO_GTK)
 target_precompile_headers(gui_tests REUSE_FROM brelvo_gui)
-gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST
+set_target_properties(gui_tests PROPERTIES
+  CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
+gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  PROPERTIES LABELS "gui" RUN_SERIAL TRUE TIMEOUT 300)
+  PROPERTIES LABELS "gui" TIMEOUT 300)
+file(WRITE ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake
+  "set(GUI_TEST_SOURCE_DIR \"${CMAKE_CURRENT_SOURCE_DIR}/tests/gui\")\n"
+  "set(GUI_TEST_LIST gui_tests_TESTS)\n"
+  "include(\"${CMAKE_CURRENT_LIST_DIR}/gui_serial_tests.cmake\")\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake)
 
 # Setup's tests: its own window under Xvfb, linked with Setup's files only.
 file(GLOB SETUP_TEST_SOURCES CONFIGURE_DEPENDS tests/setup/*.cpp)
@@ -71,6 +79,9 @@ if(BRELVO_BENCH)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE brelvo_gui)
   endforeach()
+  # The bare frame BrelvoWidget's start-up is compared with: the toolkit only.
+  add_executable(bench_bare_frame bench/bare_frame.cpp)
+  target_link_libraries(bench_bare_frame PRIVATE ${wxWidgets_LIBRARIES})
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/catalogs.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/catalog_check.cmake)

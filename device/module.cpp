@@ -61,6 +61,9 @@ observer::~observer() {
 void observer::enqueue(ModuleMessage* message) {
   std::lock_guard<std::mutex> guard(queue_lock_);
   queue_.push_back(message);
+  // Signalled under the lock: once the worker has seen MSG_STOP the observer
+  // may go, so nothing may touch it after the lock is released.
+  queue_cv_.notify_one();
 }
 
 void observer::dequeue() {
@@ -94,22 +97,21 @@ unsigned observer::late_worker_reports() {
 void observer::worker_loop(module* owner) {
   observer* self = owner;
   bool running = true;
+  std::unique_lock<std::mutex> guard(self->queue_lock_);
   while (running) {
-    std::unique_lock<std::mutex> guard(self->queue_lock_);
-    while (!self->queue_.empty() && running) {
-      ModuleMessage* message = self->queue_.front();
-      guard.unlock();
-      if (message->id == MSG_STOP) {
-        running = false;
-      } else {
-        self->handler_(owner, message);
-      }
-      self->dequeue();
-      guard.lock();
-    }
+    // Idle until a message comes; MSG_STOP wakes it like any other.
+    self->queue_cv_.wait(guard, [self] { return !self->queue_.empty(); });
+    ModuleMessage* message = self->queue_.front();
     guard.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kWorkerIdleSleepMs));
+    if (message->id == MSG_STOP) {
+      running = false;
+    } else {
+      self->handler_(owner, message);
+    }
+    self->dequeue();
+    guard.lock();
   }
+  guard.unlock();
   self->mark_done();
 }
 

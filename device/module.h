@@ -87,6 +87,8 @@ class observer {
 
   std::list<ModuleMessage*> queue_;
   mutable std::mutex queue_lock_;
+  // Signalled on every enqueue; an idle worker waits on it.
+  std::condition_variable queue_cv_;
   module* owner_ = nullptr;
   MessageHandler handler_ = nullptr;
   std::uint32_t thread_id_ = 0;
@@ -142,5 +144,3 @@ void dispatch_to_module(module* owner, ModuleMessage* message);
 
 // Destructor wait before the worker is reported late.
 constexpr int kWorkerJoinTimeoutMs = 10000;
-// Sleep of an idle worker between looks at its queue.
-constexpr int kWorkerIdleSleepMs = 100;

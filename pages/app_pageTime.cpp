@@ -180,8 +180,9 @@ void app_pageTime::BuildControls(app_module_bridge* bridge, wxMessageDialog* err
 
   panel->SetContentHeight(s2);
   panel->SetBackgroundColour(wxColour(kWhite.red, kWhite.green, kWhite.blue, kWhite.alpha));
-  // Not hidden: this is the page shown first.
+  // Shown: this is the page shown first.
   panel->Disable();
+  panel->Show();
 }
 
 void app_pageTime::UpdatePcClock() {

@@ -1,10 +1,17 @@
 #include "pages/page_manager.h"
 
+#include <wx/event.h>
 #include <wx/intl.h>
+#include <wx/window.h>
+
+#include <algorithm>
 
 #include "app/app_module_bridge.h"
+#include "device/settings_record.h"
+#include "pages/app_pageSettings.h"
 #include "pages/page_factories.h"
 #include "widgets/layout_ScolledPanel.h"
+#include "widgets/layout_Status.h"
 
 // Declared extern in the header, so it keeps external linkage.
 constexpr PageTableRow kPageTable[kPageCount] = {
@@ -142,6 +149,141 @@ layout_Tab* PageManager::TabOf(std::uint16_t id) const {
 }
 
 layout_ScolledPanel* PageManager::CreatePagePanel(std::uint16_t id) const {
-  return new layout_ScolledPanel(SyncTextsOf(id).scrollStep, frame, kPagePanelWidth, kPagePanelVisibleHeight, 0,
-                                 kPagePanelVisibleHeight);
+  auto* panel = new layout_ScolledPanel(SyncTextsOf(id).scrollStep, frame, kPagePanelWidth, kPagePanelVisibleHeight,
+                                        0, kPagePanelVisibleHeight);
+  // Hidden while the page builds its controls, so that none of them is shown
+  // (and styled) one by one on a window already on screen; the page shows or
+  // hides its panel when it is built.
+  panel->Hide();
+  return panel;
+}
+
+// ---------------------------------------------------------------------------
+// PageSet
+
+PageSet::PageSet(std::unique_ptr<PageManager> manager) : manager_(std::move(manager)) {
+  for (std::uint16_t id = 0; id < kPageCount; ++id) {
+    const PageSyncTexts& texts = manager_->SyncTextsOf(id);
+    slots_[id].standIn = std::make_unique<layout_Page>(
+        manager_->status, std::array<wxString, 2>{texts.syncedText, texts.notSyncedText}, manager_->syncButton,
+        texts.syncCaption, manager_->TabOf(id), nullptr);
+  }
+}
+
+PageSet::~PageSet() { Clear(); }
+
+layout_Page* PageSet::Get(std::int32_t id) {
+  if (id < 0 || id >= kPageCount) return nullptr;
+  Slot& slot = slots_[static_cast<std::size_t>(id)];
+  if (slot.page || slot.failed) return slot.page.get();
+  if (!slot.standIn) return nullptr;  // cleared
+
+  // Building shows nothing: the status widget keeps what it shows, and the
+  // page comes up hidden, as every page not shown is.
+  layout_Status* status = manager_->status;
+  const int shownState = status != nullptr ? status->GetState() : 0;
+  const wxString shownText = status != nullptr ? status->GetCurrentText() : wxString();
+  slot.page.reset(manager_->CreatePage(static_cast<std::uint16_t>(id)));
+  if (!slot.page) {
+    slot.failed = true;
+    return nullptr;
+  }
+  if (slot.loadedSettings) {
+    if (auto* settingsPage = dynamic_cast<app_pageSettings*>(slot.page.get()))
+      settingsPage->LoadSettings(*slot.loadedSettings);
+    slot.loadedSettings.reset();
+  }
+  if (slot.page->GetState() != slot.standIn->GetState()) slot.page->SetState(slot.standIn->GetState());
+  if (status != nullptr) {
+    status->SetState(shownState);
+    status->SetCurrentText(shownText);
+  }
+  slot.standIn.reset();
+  return slot.page.get();
+}
+
+layout_Page* PageSet::StateHolder(std::int32_t id) const {
+  if (id < 0 || id >= kPageCount) return nullptr;
+  const Slot& slot = slots_[static_cast<std::size_t>(id)];
+  if (slot.page) return slot.page.get();
+  // A page whose factory failed is no page: nothing to set or read.
+  return slot.failed ? nullptr : slot.standIn.get();
+}
+
+std::int32_t PageSet::GetState(std::int32_t id) const {
+  const layout_Page* page = StateHolder(id);
+  return page != nullptr ? page->GetState() : kPageDisconnected;
+}
+
+void PageSet::SetState(std::int32_t id, std::int32_t state) {
+  if (layout_Page* page = StateHolder(id)) page->SetState(state);
+}
+
+void PageSet::LoadSettings(std::int32_t id, const SettingsRecord& record) {
+  layout_Page* page = StateHolder(id);
+  if (page == nullptr) return;
+  Slot& slot = slots_[static_cast<std::size_t>(id)];
+  if (slot.page) {
+    if (auto* settingsPage = dynamic_cast<app_pageSettings*>(page)) settingsPage->LoadSettings(record);
+    return;
+  }
+  const std::int32_t kind = manager_->factories.count(static_cast<std::uint16_t>(id)) != 0
+                                ? manager_->factories.at(static_cast<std::uint16_t>(id)).kind
+                                : kPageKindOption;
+  if (kind != kPageKindSettings && kind != kPageKindProfiles) return;
+  slot.loadedSettings = std::make_unique<SettingsRecord>(record);
+  BuildWhenIdle(id);
+}
+
+void PageSet::BuildWhenIdle(std::int32_t id) {
+  if (std::find(toBuild_.begin(), toBuild_.end(), id) != toBuild_.end()) return;
+  if (toBuild_.empty() && manager_->frame != nullptr) manager_->frame->Bind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  toBuild_.push_back(id);
+}
+
+void PageSet::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (toBuild_.empty()) return;
+  // One page per idle moment, so the window keeps answering in between.
+  const std::int32_t id = toBuild_.front();
+  toBuild_.erase(toBuild_.begin());
+  Get(id);
+  if (!toBuild_.empty()) {
+    event.RequestMore();
+  } else if (manager_->frame != nullptr) {
+    manager_->frame->Unbind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  }
+}
+
+void PageSet::SetEveryState(std::int32_t state) {
+  for (std::int32_t id = 0; id < kPageCount; ++id) {
+    if (layout_Page* page = StateHolder(id)) page->SetState(state);
+  }
+}
+
+void PageSet::ChangeEveryState(std::int32_t from, std::int32_t to) {
+  for (std::int32_t id = 0; id < kPageCount; ++id) {
+    layout_Page* page = StateHolder(id);
+    if (page != nullptr && page->GetState() == from) page->SetState(to);
+  }
+}
+
+void PageSet::ActivateOnly(std::int32_t id) {
+  for (std::int32_t other = 0; other < kPageCount; ++other) {
+    if (other == id) {
+      if (layout_Page* page = Get(other)) page->Activate();
+    } else if (slots_[static_cast<std::size_t>(other)].page) {
+      // A page not built yet is hidden already: pages are built hidden.
+      slots_[static_cast<std::size_t>(other)].page->Deactivate();
+    }
+  }
+}
+
+void PageSet::Clear() {
+  if (!toBuild_.empty() && manager_->frame != nullptr) manager_->frame->Unbind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  toBuild_.clear();
+  for (Slot& slot : slots_) {
+    slot.page.reset();
+    slot.standIn.reset();
+  }
 }

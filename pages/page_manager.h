@@ -1,14 +1,16 @@
 // The page manager: the table of the 41 page ids with their kinds and
 // factories, the per-page sync texts, and the creation context every page
-// constructor reads. The main window builds one for the time it creates its
-// pages; nothing in a page refers to it afterwards.
+// constructor reads. The main window's PageSet keeps one to build its pages
+// with; nothing in a page refers to it afterwards.
 #pragma once
 
 #include <wx/string.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "device/page_ids.h"
@@ -21,6 +23,7 @@ class layout_SyncButton;
 class layout_Tab;
 class MessageBoxSet;
 class SettingsRecord;
+class wxIdleEvent;
 class wxLocale;
 class wxWindow;
 
@@ -81,7 +84,7 @@ class PageManager {
   const PageSyncTexts& SyncTextsOf(std::uint16_t id) const;
   // The tab of an id's kind, or null when no tabs were given.
   layout_Tab* TabOf(std::uint16_t id) const;
-  // Step 1 of the page construction protocol: a hidden-to-be page panel on
+  // Step 1 of the page construction protocol: a hidden page panel on
   // the frame with the id's scroll step, 510 x 372, content height 372.
   layout_ScolledPanel* CreatePagePanel(std::uint16_t id) const;
 
@@ -104,4 +107,54 @@ class PageManager {
 
  private:
   PageSyncTexts fallbackTexts_;
+};
+
+// The main window's 41 pages, by id. A page is built the first time it is
+// needed (Get), so start-up builds only the page shown. Until then a stand-in
+// with the page's texts, caption and tab keeps its state and shows it in the
+// status widget as the page would; the page takes that state over when it is
+// built, and nothing else can tell a page built late from one built at start.
+// This is the one place that knows which pages are built.
+class PageSet {
+ public:
+  explicit PageSet(std::unique_ptr<PageManager> manager);
+  ~PageSet();
+  PageSet(const PageSet&) = delete;
+  PageSet& operator=(const PageSet&) = delete;
+
+  // The page of that id, built now if it is not yet; null for an id outside
+  // the table or when its factory fails.
+  layout_Page* Get(std::int32_t id);
+
+  std::int32_t GetState(std::int32_t id) const;
+  void SetState(std::int32_t id, std::int32_t state);
+  // LoadSettings of a Settings or Profiles page (nothing for other pages).
+  // A page not built yet takes the record when it is built, which is at the
+  // next idle moment: the window answers first.
+  void LoadSettings(std::int32_t id, const SettingsRecord& record);
+  // SetState of every page, in id order.
+  void SetEveryState(std::int32_t state);
+  // SetState(to) of every page in state `from`, in id order.
+  void ChangeEveryState(std::int32_t from, std::int32_t to);
+  // Activate of that page, Deactivate of every other, in id order.
+  void ActivateOnly(std::int32_t id);
+  // Deletes the pages in id order.
+  void Clear();
+
+ private:
+  struct Slot {
+    std::unique_ptr<layout_Page> page;                // once built
+    std::unique_ptr<layout_Page> standIn;             // until then
+    std::unique_ptr<SettingsRecord> loadedSettings;   // loaded before it was built
+    bool failed = false;                              // the factory gave nothing
+  };
+  // The page, or its stand-in while it is not built; null outside the table.
+  layout_Page* StateHolder(std::int32_t id) const;
+  void BuildWhenIdle(std::int32_t id);
+  void OnIdle(wxIdleEvent& event);
+
+  std::vector<std::int32_t> toBuild_;  // in the order asked
+
+  std::unique_ptr<PageManager> manager_;
+  std::array<Slot, kPageCount> slots_;
 };

@@ -8,7 +8,7 @@
 #include <wx/log.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 
 #include "platform/gui/gui_font.h"
 #include "tests/gui/gui_test_start.h"
@@ -43,11 +43,11 @@ void InstallGtkDiagnosticCheck() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  bool listing = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) listing = true;
-  }
-  if (listing) return RUN_ALL_TESTS();
+  // Listing needs no display. (InitGoogleTest has taken the flag out of argv.)
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // Nothing draws with OpenGL; GDK's probe for it costs a tenth of a second
+  // and tens of MiB per process.
+  setenv("GDK_GL", "disable", 1);
 
   InstallGtkDiagnosticCheck();
   if (!gui_test::StartToolkit(new TestApp, argv[0])) return 1;

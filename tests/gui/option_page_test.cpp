@@ -33,6 +33,7 @@
 #include "pages/page_manager.h"
 #include "platform/config_store.h"
 #include "tests/gui/gui_test_util.h"
+#include "tests/gui/page_frame_fixture.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_Status.h"
 #include "widgets/layout_SyncButton.h"
@@ -76,7 +77,7 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-class OptionPageTest : public ::testing::Test {
+class OptionPageTest : public gui_test::PageFrameFixture {
  protected:
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
@@ -88,18 +89,7 @@ class OptionPageTest : public ::testing::Test {
     if (const char* old = std::getenv(platform::kConfigFileVariable)) oldConfig_ = old;
     setenv(platform::kConfigFileVariable, config_.c_str(), 1);
 
-    frame_ = new wxFrame(nullptr, wxID_ANY, "option page", wxDefaultPosition, wxSize(700, 600));
-    status_ = new layout_Status(frame_,
-                                {"IDR_STATUS_CONNECTED", "IDR_STATUS_DISCONNECTED", "IDR_STATUS_WARNING",
-                                 "IDR_STATUS_TICK", "IDR_STATUS_WARNING"},
-                                {"DVR Connected", "DVR Disconnected", "No SD Card Detected", "", ""},
-                                wxSize(235, 38), wxPoint(44, 10), *wxBLACK, 11);
-    syncButton_ = new layout_SyncButton(frame_, wxBitmap(8, 8), wxBitmap(8, 8), wxBitmap(8, 8), "", *wxBLUE, 44, 10,
-                                        [] {}, [] {}, 11);
-    for (int i = 0; i < kTabCount; ++i) {
-      tabs_[i] = new layout_Tab(frame_, wxBitmap(8, 8), wxBitmap(8, 8), wxBitmap(8, 8), wxSize(120, 80), 0, "tab", 60,
-                                40, *wxBLACK, [](int*) {});
-    }
+    PageFrameFixture::SetUp();
     boxes_ = std::make_unique<MessageBoxSet>(nullptr, frame_);
     frame_->Show();
   }
@@ -107,8 +97,7 @@ class OptionPageTest : public ::testing::Test {
   void TearDown() override {
     owned_.reset();
     boxes_.reset();
-    frame_->Destroy();
-    gui_test::Yield();
+    PageFrameFixture::TearDown();
     delete locale_;  // puts the previous C locale back
     locale_ = nullptr;
     if (oldConfig_) setenv(platform::kConfigFileVariable, oldConfig_->c_str(), 1);
@@ -127,9 +116,7 @@ class OptionPageTest : public ::testing::Test {
   void WriteConfig(const std::string& text) { std::ofstream(config_, std::ios::binary) << text; }
 
   void Build() {
-    PageManager manager(LocaleField{&locale_, &settingsMode_}, frame_, tabs_.data(), status_, syncButton_, nullptr,
-                        boxes_.get());
-    owned_.reset(manager.CreatePage(kPageOption));
+    owned_.reset(MakeManager(nullptr, boxes_.get())->CreatePage(kPageOption));
     page_ = dynamic_cast<app_pageOption*>(owned_.get());
     ASSERT_NE(page_, nullptr);
   }
@@ -161,12 +148,6 @@ class OptionPageTest : public ::testing::Test {
   std::filesystem::path config_;
   std::optional<std::string> oldConfig_;
   BoxRecorder boxRecorder_;
-  wxFrame* frame_ = nullptr;
-  layout_Status* status_ = nullptr;
-  layout_SyncButton* syncButton_ = nullptr;
-  std::array<layout_Tab*, kTabCount> tabs_{};
-  wxLocale* locale_ = nullptr;
-  std::int32_t settingsMode_ = kSettingsModeExpress;
   std::unique_ptr<MessageBoxSet> boxes_;
   std::unique_ptr<layout_Page> owned_;
   app_pageOption* page_ = nullptr;

@@ -14,6 +14,7 @@
 #include "pages/layout_Page.h"
 #include "pages/page_manager.h"
 #include "tests/gui/gui_test_util.h"
+#include "tests/gui/page_frame_fixture.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_Status.h"
 #include "widgets/layout_SyncButton.h"
@@ -22,35 +23,21 @@
 namespace {
 
 // The main window's side of the creation context, with real widgets.
-class PagesTest : public ::testing::Test {
+class PagesTest : public gui_test::PageFrameFixture {
  protected:
   void SetUp() override {
-    frame_ = new wxFrame(nullptr, wxID_ANY, "pages", wxDefaultPosition, wxSize(700, 600));
-    status_ = new layout_Status(frame_,
-                                {"IDR_STATUS_CONNECTED", "IDR_STATUS_DISCONNECTED", "IDR_STATUS_WARNING",
-                                 "IDR_STATUS_TICK", "IDR_STATUS_WARNING"},
-                                {"DVR Connected", "DVR Disconnected", "No SD Card Detected", "", ""},
-                                wxSize(235, 38), wxPoint(44, 10), *wxBLACK, 11);
-    syncButton_ = new layout_SyncButton(frame_, wxBitmap(8, 8), wxBitmap(8, 8), wxBitmap(8, 8), "", *wxBLUE, 44, 10,
-                                        [] {}, [] {}, 11);
-    for (int i = 0; i < kTabCount; ++i) {
-      tabs_[i] = new layout_Tab(frame_, wxBitmap(8, 8), wxBitmap(8, 8), wxBitmap(8, 8), wxSize(120, 80), 0, "tab", 60,
-                                40, *wxBLACK, [](int*) {});
-    }
+    PageFrameFixture::SetUp();
     manager_ = MakeManager();
   }
 
   void TearDown() override {
     pages_.clear();
     manager_.reset();
-    frame_->Destroy();
-    gui_test::Yield();
+    PageFrameFixture::TearDown();
   }
 
   std::unique_ptr<PageManager> MakeManager() {
-    return std::make_unique<PageManager>(LocaleField{&locale_, &settingsMode_}, frame_, tabs_.data(), status_,
-                                         syncButton_, nullptr, nullptr,
-                                         [this](const SettingsRecord& r) { sent_.push_back(r); });
+    return PageFrameFixture::MakeManager(nullptr, nullptr, [this](const SettingsRecord& r) { sent_.push_back(r); });
   }
 
   layout_Page* Page(std::uint16_t id) {
@@ -65,12 +52,6 @@ class PagesTest : public ::testing::Test {
     return pages_.back().get();
   }
 
-  wxFrame* frame_ = nullptr;
-  layout_Status* status_ = nullptr;
-  layout_SyncButton* syncButton_ = nullptr;
-  std::array<layout_Tab*, kTabCount> tabs_{};
-  wxLocale* locale_ = nullptr;
-  std::int32_t settingsMode_ = kSettingsModeExpress;
   std::unique_ptr<PageManager> manager_;
   std::vector<std::unique_ptr<layout_Page>> pages_;
   std::vector<SettingsRecord> sent_;

@@ -33,6 +33,7 @@
 #include "platform/device_monitor.h"
 #include "platform/simulated_recorder.h"
 #include "tests/gui/gui_test_util.h"
+#include "tests/gui/program_fixture.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_Status.h"
 #include "widgets/layout_SyncButton.h"
@@ -44,9 +45,10 @@ using platform::SimulatedDrives;
 using platform::SimulatedRecorder;
 using Block = SimulatedRecorder::Block;
 
-constexpr int kLongWaitMs = 10000;
-
-std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+using gui_test::Choose;
+using gui_test::Click;
+using gui_test::kLongWaitMs;
+using gui_test::Utf8;
 
 Block Bytes(std::initializer_list<int> leading, std::uint8_t rest = 0xFF) {
   Block b;
@@ -66,45 +68,9 @@ std::string Hex(const Block& b) {
   return out;
 }
 
-// A mouse click as the widgets receive it.
-void Click(wxWindow* window) {
-  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-    wxMouseEvent event(type);
-    event.SetPosition(wxPoint(3, 3));
-    event.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(event);
-  }
-}
-
-// A profile chosen by the user: the radio checks and tells the window.
-void Choose(wxRadioButton* radio) {
-  radio->SetValue(true);
-  wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-  event.SetEventObject(radio);
-  event.SetInt(1);
-  radio->GetEventHandler()->ProcessEvent(event);
-}
-
 struct SeenBox {
   std::string caption;
   std::string message;
-};
-
-// Fails the test on any modal dialog no wxTEST_DIALOG expects, instead of
-// hanging it.
-class UnexpectedDialogs : public wxModalDialogHook {
- public:
-  UnexpectedDialogs() { Register(); }
-  ~UnexpectedDialogs() override { Unregister(); }
-  std::vector<std::string> seen;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-    seen.push_back(box != nullptr ? Utf8(box->GetMessage()) : Utf8(dialog->GetTitle()));
-    return wxID_OK;
-  }
-  void Exit(wxDialog*) override {}
 };
 
 class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
@@ -162,66 +128,23 @@ std::string ModelName(const ModelCase& c) {
   return name == "K53Driving" ? "K53" : name;
 }
 
-class ProfilesProgramTest : public ::testing::TestWithParam<ModelCase> {
+class ProfilesProgramTest : public gui_test::ProgramFixture<::testing::TestWithParam<ModelCase>> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/brelvo-profiles-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd_ = cwd;
-    // No catalogs: English texts.
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    const char* config = std::getenv(platform::kConfigFileVariable);
-    if (config != nullptr) oldConfig_ = std::make_unique<std::string>(config);
-    // No file there: start-up takes "en_US" and "Express Mode".
-    ::setenv(platform::kConfigFileVariable, (dir_ + "/widget.conf").c_str(), 1);
-    oldLog_ = wxLog::SetActiveTarget(new wxLogBuffer);
-    dialogs_ = std::make_unique<UnexpectedDialogs>();
-  }
-
+  // Any modal dialog no wxTEST_DIALOG expects is a failure here.
   void TearDown() override {
-    if (frame_) {
-      frame_->Close(true);
-      EXPECT_TRUE(gui_test::WaitFor([this] { return !frame_; }, kLongWaitMs));
-    }
-    EXPECT_TRUE(dialogs_->seen.empty()) << dialogs_->seen.front();
-    dialogs_.reset();
-    delete wxLog::SetActiveTarget(oldLog_);
-    if (oldConfig_) ::setenv(platform::kConfigFileVariable, oldConfig_->c_str(), 1);
-    else ::unsetenv(platform::kConfigFileVariable);
-    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
-    ::unlink((dir_ + "/widget.conf").c_str());
-    ::rmdir(dir_.c_str());
+    Close();
+    EXPECT_TRUE(catcher_->seen.empty()) << catcher_->seen.front().message;
+    ProgramFixture::TearDown();
   }
 
   // Starts the program, plugs the recorder and opens the Settings tab.
   void StartWith(const SimulatedRecorder& recorder) {
-    frame_ = StartProgram(dir_ + "/widget.conf", [this](platform::DeviceMonitor::Callback arrival,
-                                     platform::DeviceMonitor::Callback removal) {
-      platform::RecorderSelection selection;
-      selection.simulated = true;
-      selection.drives = drives_;
-      platform::DeviceMonitor::Options options;
-      options.watch_system = false;
-      selection.monitor =
-          std::make_unique<platform::DeviceMonitor>(std::move(arrival), std::move(removal), options);
-      monitor_ = selection.monitor.get();
-      return selection;
-    });
-    ASSERT_TRUE(frame_);
+    Start();
     ASSERT_EQ(frame_->GetSettingsMode(), kSettingsModeExpress);
-    drives_->plug('E', recorder);
-    monitor_->notify_arrival();
-    ASSERT_TRUE(WaitForStatus("DVR Connected")) << Status();
+    PlugAndWait(recorder);
     Click(frame_->GetTab(kTabSettings));
   }
 
-  std::string Status() const { return frame_ ? Utf8(frame_->GetStatus()->GetCurrentText()) : std::string(); }
-  bool WaitForStatus(const std::string& text) {
-    return gui_test::WaitFor([&] { return Status() == text; }, kLongWaitMs);
-  }
   app_pageProfilesList* ProfilesPage(std::uint16_t id) const {
     return dynamic_cast<app_pageProfilesList*>(frame_->GetPage(id));
   }
@@ -238,16 +161,6 @@ class ProfilesProgramTest : public ::testing::TestWithParam<ModelCase> {
       if (c.opcode == 0x15 && c.page == kPageSchedule) ++writes;
     return writes;
   }
-
-  std::string dir_;
-  std::string oldCwd_;
-  std::unique_ptr<std::string> oldConfig_;
-  wxLog* oldLog_ = nullptr;
-  std::unique_ptr<UnexpectedDialogs> dialogs_;
-  std::shared_ptr<SimulatedDrives> drives_ = std::make_shared<SimulatedDrives>();
-  platform::ScopedDriveAccess access_{drives_};
-  wxWeakRef<wxMainFrame> frame_;
-  platform::DeviceMonitor* monitor_ = nullptr;
 };
 
 TEST_P(ProfilesProgramTest, ShowsTheRecordersProfileAndSyncsExactlyTheChosenPreset) {
@@ -261,20 +174,20 @@ TEST_P(ProfilesProgramTest, ShowsTheRecordersProfileAndSyncsExactlyTheChosenPres
   EXPECT_TRUE(page->GetPanel()->IsShown());
   EXPECT_TRUE(page->GetPanel()->IsEnabled());
   EXPECT_EQ(page->GetCheckedIndex(), c.initialIndex);
-  EXPECT_EQ(Status(), "DVR Connected");
+  EXPECT_EQ(StatusText(), "DVR Connected");
 
   drives_->recorder('E')->clear_log();
   Choose(page->GetItem(static_cast<std::size_t>(c.target))->GetRadio());
   EXPECT_EQ(page->GetCheckedIndex(), c.target);
-  EXPECT_EQ(Status(), "Settings Not Sync");
+  EXPECT_EQ(StatusText(), "Settings Not Sync");
   if (wxGenericHyperlinkCtrl* link = page->GetScheduleLink()) {
     EXPECT_EQ(link->IsThisEnabled(), c.scheduleBlocks > 0);
   }
 
   Click(frame_->GetSyncButton());
   ASSERT_TRUE(gui_test::WaitFor([&] {
-    return SettingsWrites() == 1 && ScheduleWrites() == c.scheduleBlocks && Status() == "Settings Saved";
-  }, kLongWaitMs)) << Status() << " settings writes " << SettingsWrites() << ", schedule writes " << ScheduleWrites();
+    return SettingsWrites() == 1 && ScheduleWrites() == c.scheduleBlocks && StatusText() == "Settings Saved";
+  }, kLongWaitMs)) << StatusText() << " settings writes " << SettingsWrites() << ", schedule writes " << ScheduleWrites();
   EXPECT_EQ(Hex(Recorder().settings()), Hex(c.written));
   // The schedule comes after the settings, every block of it.
   const auto commands = Recorder().commands();
@@ -319,7 +232,7 @@ TEST_P(ProfilesProgramTest, WithNoProfileCheckedSyncAsksForOneAndWritesNothing) 
   EXPECT_EQ(ScheduleWrites(), 0);
   EXPECT_EQ(Hex(Recorder().settings()), Hex(Bytes({})));
   EXPECT_EQ(page->GetCheckedIndex(), -1);
-  EXPECT_EQ(Status(), "DVR Connected");
+  EXPECT_EQ(StatusText(), "DVR Connected");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ProfilesProgramTest, ::testing::ValuesIn(kModels),

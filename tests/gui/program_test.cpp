@@ -48,6 +48,7 @@
 #include "platform/folder_opener.h"
 #include "platform/simulated_recorder.h"
 #include "tests/gui/gui_test_util.h"
+#include "tests/gui/program_fixture.h"
 #include "widgets/layout_Banner.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_Status.h"
@@ -58,10 +59,10 @@ namespace {
 
 using platform::SimulatedDrives;
 using platform::SimulatedRecorder;
-
-constexpr int kLongWaitMs = 10000;
-
-std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+using gui_test::Click;
+using gui_test::kLongWaitMs;
+using gui_test::SeenDialog;
+using gui_test::Utf8;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,23 +79,6 @@ void WriteFile(const std::string& path, const std::string& content) {
 bool Exists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
-}
-
-void RemoveTree(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) {
-    if (DIR* dir = ::opendir(path.c_str())) {
-      while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") RemoveTree(path + "/" + name);
-      }
-      ::closedir(dir);
-    }
-    ::rmdir(path.c_str());
-  } else {
-    ::unlink(path.c_str());
-  }
 }
 
 std::vector<std::string> FolderNames(const std::string& path) {
@@ -120,73 +104,6 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// Every log record of the run, kept for the test to read.
-class CapturedLog : public wxLog {
- public:
-  struct Record {
-    wxLogLevel level;
-    std::string text;
-  };
-  std::vector<Record> records;
-
-  bool Has(wxLogLevel level, const std::string& part) const {
-    for (const Record& r : records) {
-      if (r.level == level && r.text.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-  bool HasProblems() const {
-    for (const Record& r : records) {
-      if (r.level <= wxLOG_Warning) return true;
-    }
-    return false;
-  }
-  std::string All() const {
-    std::string all;
-    for (const Record& r : records) all += r.text + "\n";
-    return all;
-  }
-
- protected:
-  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
-    records.push_back({level, Utf8(msg)});
-  }
-};
-
-// What a dialog looked like when it was shown, and what the window showed.
-struct SeenDialog {
-  std::string caption;
-  std::string message;
-  std::string status;  // the status text while the dialog was up
-};
-
-// Answers every modal dialog that no wxTEST_DIALOG expects with OK and notes
-// it, so an unexpected box fails the test instead of hanging it.
-class DialogCatcher : public wxModalDialogHook {
- public:
-  explicit DialogCatcher(std::function<std::string()> status) : status_(std::move(status)) { Register(); }
-  ~DialogCatcher() override { Unregister(); }
-  std::vector<SeenDialog> seen;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    SeenDialog s;
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-      s.caption = Utf8(box->GetCaption());
-      s.message = Utf8(box->GetMessage());
-    } else {
-      s.caption = Utf8(dialog->GetTitle());
-    }
-    s.status = status_();
-    seen.push_back(s);
-    return wxID_OK;
-  }
-  void Exit(wxDialog*) override {}
-
- private:
-  std::function<std::string()> status_;
-};
-
 // A message box the test expects: answered with OK, its texts and the status
 // text at that moment noted.
 class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
@@ -206,16 +123,6 @@ class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
   std::function<std::string()> status_;
 };
 
-// A mouse click as the widgets receive it: button down and up inside.
-void Click(wxWindow* window) {
-  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-    wxMouseEvent event(type);
-    event.SetPosition(wxPoint(3, 3));
-    event.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(event);
-  }
-}
-
 // A control's selection event, as the toolkit sends it after a user's choice.
 void SendCommand(wxWindow* control, wxEventType type, int selection = 0) {
   wxCommandEvent event(type, control->GetId());
@@ -224,90 +131,12 @@ void SendCommand(wxWindow* control, wxEventType type, int selection = 0) {
   control->GetEventHandler()->ProcessEvent(event);
 }
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public gui_test::ProgramFixture<::testing::Test> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/brelvo-program-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    configPath_ = dir_ + "/widget.conf";
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd_ = cwd;
-    // "./lang" is relative to the current folder: nothing there unless a
-    // test puts a catalog in.
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    const char* config = std::getenv(platform::kConfigFileVariable);
-    hadConfigVariable_ = config != nullptr;
-    if (config) oldConfigVariable_ = config;
-    ::setenv(platform::kConfigFileVariable, configPath_.c_str(), 1);
-    oldLog_ = wxLog::SetActiveTarget(log_ = new CapturedLog);
-    catcher_ = std::make_unique<DialogCatcher>([this] { return StatusText(); });
-  }
-
-  void TearDown() override {
-    Close();
-    catcher_.reset();
-    delete wxLog::SetActiveTarget(oldLog_);
-    if (hadConfigVariable_) ::setenv(platform::kConfigFileVariable, oldConfigVariable_.c_str(), 1);
-    else ::unsetenv(platform::kConfigFileVariable);
-    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
-    RemoveTree(dir_);
-  }
-
-  // The program's start-up with our drives and a monitor that only the test
-  // raises.
-  void Start(const wxString& catalogsBesideProgram = wxString()) {
-    frame_ = StartProgram(configPath_, [this](platform::DeviceMonitor::Callback arrival,
-                                              platform::DeviceMonitor::Callback removal) {
-      platform::RecorderSelection selection;
-      selection.simulated = true;
-      selection.drives = drives_;
-      platform::DeviceMonitor::Options options;
-      options.watch_system = false;
-      selection.monitor =
-          std::make_unique<platform::DeviceMonitor>(std::move(arrival), std::move(removal), options);
-      monitor_ = selection.monitor.get();
-      return selection;
-    }, catalogsBesideProgram);
-    ASSERT_NE(frame(), nullptr);
-    gui_test::Yield();
-  }
-
-  void Close() {
-    if (frame() == nullptr) return;
-    frame()->Close(true);
-    EXPECT_TRUE(gui_test::WaitFor([this] { return frame() == nullptr; }, kLongWaitMs));
-    monitor_ = nullptr;
-  }
-
-  wxMainFrame* frame() const { return frame_; }
   layout_Page* page(int id) const { return frame()->GetPage(id); }
   layout_Page* current() const { return page(frame()->GetCurrentPage()); }
   app_pageTime* timePage() const { return dynamic_cast<app_pageTime*>(page(kPageTime)); }
   app_pageOption* optionPage() const { return dynamic_cast<app_pageOption*>(page(kPageOption)); }
-  std::string StatusText() const {
-    return frame() != nullptr ? Utf8(frame()->GetStatus()->GetCurrentText()) : std::string();
-  }
-
-  bool WaitForStatus(const std::string& text) {
-    return gui_test::WaitFor([&] { return StatusText() == text; }, kLongWaitMs);
-  }
-
-  // Plugs a recorder and tells the program a device came.
-  void Plug(const SimulatedRecorder& recorder, char letter = 'E') {
-    drives_->plug(letter, recorder);
-    monitor_->notify_arrival();
-  }
-  void Pull(char letter = 'E') {
-    drives_->pull(letter);
-    monitor_->notify_removal();
-  }
-
-  void PlugAndWait(const SimulatedRecorder& recorder, const std::string& connected = "DVR Connected") {
-    Plug(recorder);
-    ASSERT_TRUE(WaitForStatus(connected)) << StatusText();
-  }
 
   void ClickTab(int index) { Click(frame()->GetTab(index)); }
   void ClickSync() { Click(frame()->GetSyncButton()); }
@@ -317,19 +146,6 @@ class ProgramTest : public ::testing::Test {
     for (int id = 0; id < kPageCount; ++id) states.push_back(page(id)->GetState());
     return states;
   }
-
-  std::string dir_;
-  std::string configPath_;
-  std::string oldCwd_;
-  bool hadConfigVariable_ = false;
-  std::string oldConfigVariable_;
-  CapturedLog* log_ = nullptr;
-  wxLog* oldLog_ = nullptr;
-  std::unique_ptr<DialogCatcher> catcher_;
-  std::shared_ptr<SimulatedDrives> drives_ = std::make_shared<SimulatedDrives>();
-  platform::ScopedDriveAccess access_{drives_};
-  wxWeakRef<wxMainFrame> frame_;
-  platform::DeviceMonitor* monitor_ = nullptr;
 };
 
 TEST_F(ProgramTest, WithoutConfigurationStartsInEnglishExpressModeOnTheDateTimePageDisconnected) {
@@ -686,6 +502,39 @@ TEST_F(ProgramTest, PulledRecorderLeavesEveryPageDisconnected) {
   // The Option page stays usable.
   EXPECT_EQ(frame()->GetCurrentPage(), kPageOption);
   EXPECT_TRUE(page(kPageOption)->GetPanel()->IsEnabled());
+}
+
+// A page first needed late comes up as if it had been there all along: in
+// the state every page is in, hidden, showing nothing of its own meanwhile.
+TEST_F(ProgramTest, PagesFirstNeededLateTakeTheStateOfEveryPage) {
+  Start();
+  PlugAndWait(SimulatedRecorder("K53", "3.0"));
+  ClickTab(kTabOption);
+  ClickSync();
+  ASSERT_EQ(StatusText(), "Option Saved");
+  for (int id : {kPageSettingsTRQ01, kPageProfilesKTV86, kPageSettingsDELVOR38C}) {
+    layout_Page* late = page(id);
+    ASSERT_NE(late, nullptr) << id;
+    EXPECT_EQ(late->GetState(), kPageConnected) << id;
+    EXPECT_FALSE(late->GetPanel()->IsShown()) << id;
+    EXPECT_EQ(StatusText(), "Option Saved") << id;
+  }
+  ClickTab(kTabDateTime);
+  Pull();
+  ASSERT_TRUE(WaitForStatus("DVR Disconnected"));
+  for (int id : {kPageSettingsK47, kPageProfilesWEF581}) {
+    layout_Page* late = page(id);
+    ASSERT_NE(late, nullptr) << id;
+    EXPECT_EQ(late->GetState(), kPageDisconnected) << id;
+    late->Activate();
+    EXPECT_FALSE(late->GetPanel()->IsEnabled()) << id;
+    late->Deactivate();
+  }
+  // Shown through its tab, a page built now reads like any other.
+  ClickTab(kTabOption);
+  EXPECT_EQ(frame()->GetCurrentPage(), kPageOption);
+  EXPECT_EQ(StatusText(), "DVR Disconnected");
+  EXPECT_EQ(Utf8(frame()->GetSyncButton()->GetCaption()), "Save Option");
 }
 
 TEST_F(ProgramTest, FolderTabWithoutRecorderTellsDisconnected) {

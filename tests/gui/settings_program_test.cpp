@@ -25,31 +25,16 @@
 #include "platform/device_monitor.h"
 #include "platform/simulated_recorder.h"
 #include "tests/gui/gui_test_util.h"
+#include "tests/gui/program_fixture.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_Status.h"
 #include "widgets/layout_Tab.h"
 
 namespace {
 
-constexpr int kWaitMs = 10000;
 constexpr std::uint8_t kModeSelect = 0x15;
 constexpr std::uint8_t kSettingsPage = 0x25;
 constexpr std::uint8_t kSchedulePage = 0x28;
-
-// Any modal dialog is a failure here: answered at once and noted.
-class NoDialogs : public wxModalDialogHook {
- public:
-  NoDialogs() { Register(); }
-  ~NoDialogs() override { Unregister(); }
-  std::vector<std::string> titles;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    titles.push_back(std::string(dialog->GetTitle().utf8_str()));
-    return wxID_OK;
-  }
-  void Exit(wxDialog*) override {}
-};
 
 struct ModelCase {
   const char* model;
@@ -62,68 +47,20 @@ const ModelCase kModels[] = {
     {"KTV85", kPageSettingsKTV85, 1}, {"KTV86", kPageSettingsKTV86, 8}, {"K47", kPageSettingsK47, 0},
 };
 
-class SettingsProgramTest : public ::testing::TestWithParam<ModelCase> {
+class SettingsProgramTest : public gui_test::ProgramFixture<::testing::TestWithParam<ModelCase>> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/brelvo-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    cwd_ = cwd;
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);  // "./lang" holds nothing here
-    std::ofstream(dir_ + "/widget.conf") << "CurrentSettingsMode=number:1\n";
+    ProgramFixture::SetUp();
+    WriteConfig("CurrentSettingsMode=number:1\n");
   }
-
+  // Any modal dialog is a failure here.
   void TearDown() override {
-    if (frame_) {
-      frame_->Close(true);
-      EXPECT_TRUE(gui_test::WaitFor([this] { return !frame_; }, kWaitMs));
-    }
-    EXPECT_TRUE(dialogs_.titles.empty()) << dialogs_.titles.front();
-    EXPECT_EQ(::chdir(cwd_.c_str()), 0);
-    std::remove((dir_ + "/widget.conf").c_str());
-    ::rmdir(dir_.c_str());
+    Close();
+    EXPECT_TRUE(catcher_->seen.empty()) << catcher_->seen.front().caption;
+    ProgramFixture::TearDown();
   }
 
-  void Start() {
-    frame_ = StartProgram(dir_ + "/widget.conf", [this](platform::DeviceMonitor::Callback arrival,
-                                                       platform::DeviceMonitor::Callback removal) {
-      platform::RecorderSelection selection;
-      selection.simulated = true;
-      selection.drives = drives_;
-      platform::DeviceMonitor::Options options;
-      options.watch_system = false;
-      selection.monitor = std::make_unique<platform::DeviceMonitor>(std::move(arrival), std::move(removal), options);
-      monitor_ = selection.monitor.get();
-      return selection;
-    });
-    ASSERT_TRUE(frame_);
-  }
-
-  std::string Status() const { return std::string(frame_->GetStatus()->GetCurrentText().utf8_str()); }
-  bool WaitForStatus(const std::string& text) {
-    return gui_test::WaitFor([&] { return Status() == text; }, kWaitMs);
-  }
-
-  // What a click on the radio button does: it gets checked and its command
-  // event travels up to the main window.
-  static void Choose(SettingChoice& choice) {
-    wxRadioButton* radio = choice.GetRadio();
-    radio->SetValue(true);
-    wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-    event.SetEventObject(radio);
-    event.SetInt(1);
-    radio->GetEventHandler()->ProcessEvent(event);
-  }
-
-  std::string dir_;
-  std::string cwd_;
-  NoDialogs dialogs_;
-  std::shared_ptr<platform::SimulatedDrives> drives_ = std::make_shared<platform::SimulatedDrives>();
-  platform::ScopedDriveAccess access_{drives_};
-  platform::DeviceMonitor* monitor_ = nullptr;
-  wxWeakRef<wxMainFrame> frame_;
+  static void Choose(SettingChoice& choice) { gui_test::Choose(choice.GetRadio()); }
 };
 
 TEST_P(SettingsProgramTest, ChosenSettingsReachTheRecorderExactly) {
@@ -133,7 +70,7 @@ TEST_P(SettingsProgramTest, ChosenSettingsReachTheRecorderExactly) {
   ASSERT_EQ(kSettingsModeCustom, frame_->GetSettingsMode());
   drives_->plug('E', recorder);
   monitor_->notify_arrival();
-  ASSERT_TRUE(WaitForStatus("DVR Connected")) << Status();
+  ASSERT_TRUE(WaitForStatus("DVR Connected")) << StatusText();
 
   // "Custom Mode": the Settings tab leads to the model's Settings page.
   layout_Tab* tab = frame_->GetTab(kTabSettings);
@@ -156,7 +93,7 @@ TEST_P(SettingsProgramTest, ChosenSettingsReachTheRecorderExactly) {
     if (!choice.GetRadio()->IsEnabled()) continue;
     Choose(choice);
   }
-  EXPECT_EQ("Settings Not Sync", Status());
+  EXPECT_EQ("Settings Not Sync", StatusText());
   SettingsRecord collected;
   page->CollectSettings(collected);
   const bool scheduled = collected[kSettingAutoOnOff] == kAutoOnOffScheduled;
@@ -167,7 +104,7 @@ TEST_P(SettingsProgramTest, ChosenSettingsReachTheRecorderExactly) {
 
   recorder.clear_log();
   frame_->OnSyncClicked();
-  ASSERT_TRUE(WaitForStatus("Settings Saved")) << Status();
+  ASSERT_TRUE(WaitForStatus("Settings Saved")) << StatusText();
 
   const SettingsRecord::Bytes held = recorder.settings();
   EXPECT_EQ(collected, SettingsRecord(held));

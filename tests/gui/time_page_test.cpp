@@ -42,6 +42,7 @@
 #include "platform/drive_access.h"
 #include "platform/simulated_recorder.h"
 #include "tests/gui/gui_test_util.h"
+#include "tests/gui/page_frame_fixture.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_Status.h"
 #include "widgets/layout_SyncButton.h"
@@ -130,21 +131,10 @@ std::int64_t Utc(int year, int month, int day, int hour, int minute, int second 
 
 constexpr char kMisdated[] = "Movra_20301231_120000.avi";
 
-class TimePageTest : public ::testing::Test {
+class TimePageTest : public gui_test::PageFrameFixture {
  protected:
   void SetUp() override {
-    frame_ = new wxFrame(nullptr, wxID_ANY, "time page", wxDefaultPosition, wxSize(700, 600));
-    status_ = new layout_Status(frame_,
-                                {"IDR_STATUS_CONNECTED", "IDR_STATUS_DISCONNECTED", "IDR_STATUS_WARNING",
-                                 "IDR_STATUS_TICK", "IDR_STATUS_WARNING"},
-                                {"DVR Connected", "DVR Disconnected", "No SD Card Detected", "", ""},
-                                wxSize(235, 38), wxPoint(44, 10), *wxBLACK, 11);
-    syncButton_ = new layout_SyncButton(frame_, wxBitmap(8, 8), wxBitmap(8, 8), wxBitmap(8, 8), "", *wxBLUE, 44, 10,
-                                        [] {}, [] {}, 11);
-    for (int i = 0; i < kTabCount; ++i) {
-      tabs_[i] = new layout_Tab(frame_, wxBitmap(8, 8), wxBitmap(8, 8), wxBitmap(8, 8), wxSize(120, 80), 0, "tab", 60,
-                                40, *wxBLACK, [](int*) {});
-    }
+    PageFrameFixture::SetUp();
     // The recorder's drive, with a recording the clock step would rename.
     root_ = std::filesystem::temp_directory_path() /
             ("brelvo_time_page_" + std::to_string(::getpid()) + "_" +
@@ -165,9 +155,7 @@ class TimePageTest : public ::testing::Test {
     frame_->Bind(wxEVT_DATE_CHANGED, [this](wxDateEvent&) { page_->SetState(kPageNotSynced); }, ID_DATE_PICKER);
     frame_->Bind(wxEVT_TIME_CHANGED, [this](wxDateEvent&) { page_->SetState(kPageNotSynced); }, ID_DATE_PICKER);
 
-    PageManager manager(LocaleField{&locale_, &settingsMode_}, frame_, tabs_.data(), status_, syncButton_,
-                        bridge_.get(), boxes_.get());
-    owned_.reset(manager.CreatePage(kPageTime));
+    owned_.reset(MakeManager(bridge_.get(), boxes_.get())->CreatePage(kPageTime));
     page_ = dynamic_cast<app_pageTime*>(owned_.get());
     ASSERT_NE(page_, nullptr);
     frame_->Show();
@@ -178,8 +166,7 @@ class TimePageTest : public ::testing::Test {
     bridge_->detach(&sent_);
     bridge_.reset();
     boxes_.reset();
-    frame_->Destroy();
-    gui_test::Yield();
+    PageFrameFixture::TearDown();
     std::filesystem::remove_all(root_);
   }
 
@@ -214,12 +201,6 @@ class TimePageTest : public ::testing::Test {
   DeviceState state_;
   SentMessages sent_;
   BoxRecorder boxRecorder_;
-  wxFrame* frame_ = nullptr;
-  layout_Status* status_ = nullptr;
-  layout_SyncButton* syncButton_ = nullptr;
-  std::array<layout_Tab*, kTabCount> tabs_{};
-  wxLocale* locale_ = nullptr;
-  std::int32_t settingsMode_ = 0;
   std::unique_ptr<MessageBoxSet> boxes_;
   std::unique_ptr<app_module_bridge> bridge_;
   std::unique_ptr<layout_Page> owned_;
