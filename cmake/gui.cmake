@@ -52,7 +52,8 @@ target_link_libraries(BrelvoSetup PRIVATE brelvo_setup)
 file(GLOB GUI_TEST_SOURCES CONFIGURE_DEPENDS tests/gui/*.cpp)
 add_executable(gui_tests ${GUI_TEST_SOURCES})
 target_link_libraries(gui_tests PRIVATE brelvo_gui GTest::gmock GTest::gtest PkgConfig::BRELVO_GTK)
-target_precompile_headers(gui_tests REUSE_FROM brelvo_gui)
+target_compile_options(gui_tests PRIVATE ${BRELVO_TEST_COMPILE_OPTIONS})
+target_precompile_headers(gui_tests PRIVATE <wx/wx.h> <gtest/gtest.h> <gmock/gmock.h>)
 set_target_properties(gui_tests PROPERTIES
   CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
 gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -69,6 +70,9 @@ file(GLOB SETUP_TEST_SOURCES CONFIGURE_DEPENDS tests/setup/*.cpp)
 add_executable(setup_tests ${SETUP_TEST_SOURCES})
 target_include_directories(setup_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/setup ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(setup_tests PRIVATE brelvo_setup GTest::gtest)
+target_compile_options(setup_tests PRIVATE ${BRELVO_TEST_COMPILE_OPTIONS})
+set_target_properties(setup_tests PROPERTIES
+  CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
 gtest_discover_tests(setup_tests DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS "setup" TIMEOUT 120)
 

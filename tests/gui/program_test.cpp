@@ -754,10 +754,21 @@ TEST_P(FailedSyncTest, SyncWhoseWriteFailsIsNeverShownAsSaved) {
   settings->CollectSettings(chosen);
 
   recorder.inject_fault(c.fault, true, c.page, 1, c.block);
-  const SeenDialog box = SyncExpectingBox();
-  EXPECT_EQ(box.message, c.box);
-  EXPECT_TRUE(WaitForStatus(c.status)) << StatusText();
-  gui_test::Yield();
+  if (c.fault == Fault::kPull) {
+    // Every request still queued behind the pulled one also finds no card,
+    // so the box may come more than once; it must be the only box.
+    ClickSync();
+    EXPECT_TRUE(gui_test::WaitFor([&] { return !catcher_->seen.empty(); }, kLongWaitMs));
+    EXPECT_TRUE(WaitForStatus(c.status)) << StatusText();
+    gui_test::Yield();
+    for (const SeenDialog& box : catcher_->seen) EXPECT_EQ(box.message, c.box);
+    catcher_->seen.clear();
+  } else {
+    const SeenDialog box = SyncExpectingBox();
+    EXPECT_EQ(box.message, c.box);
+    EXPECT_TRUE(WaitForStatus(c.status)) << StatusText();
+    gui_test::Yield();
+  }
   EXPECT_NE(StatusText(), "Settings Saved");
   if (c.fault != Fault::kPull) {
     // The user's choice is still on the page.
