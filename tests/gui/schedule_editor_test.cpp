@@ -63,7 +63,7 @@ struct SelectionCase {
 
 class SelectionRules : public ::testing::TestWithParam<SelectionCase> {};
 
-TEST_P(SelectionRules, SelectWithinTheLimitsThePartGives) {
+TEST_P(SelectionRules, SelectWithinTheDragLimits) {
   const SelectionCase& c = GetParam();
   auto schedule = Schedule(kScheduleTypeHourly, c.tasks);
   SlotSelection* selection = MakeSlotSelection(static_cast<std::uint16_t>(c.press), *schedule);
