@@ -245,11 +245,26 @@ void app_module_bridge::send_settings(const SettingsRecord& settings) {
   DeviceRecord record{};
   record.drive_letter = state_->drive_letter;
   settings.CopyTo(record.settings);
-  send_record(MSG_WRITE_SETTINGS, record);
-  if (settings[kSettingAutoOnOff] == kAutoOnOffScheduled) send_schedule();
+  // One unit: the recorder's read-back of the settings must come after the
+  // schedule's writes, so a failed block is never followed by a read that
+  // replaces the user's schedule with the recorder's old one.
+  Writes writes;
+  add_write(writes, MSG_WRITE_SETTINGS, record);
+  if (settings[kSettingAutoOnOff] == kAutoOnOffScheduled) add_schedule_writes(writes);
+  notify_all(writes);
 }
 
 void app_module_bridge::send_schedule() {
+  Writes writes;
+  add_schedule_writes(writes);
+  if (!writes.empty()) notify_all(writes);
+}
+
+void app_module_bridge::add_write(Writes& writes, std::int32_t id, const DeviceRecord& record) {
+  writes.emplace_back(id, make_payload_copy(&record, sizeof record));
+}
+
+void app_module_bridge::add_schedule_writes(Writes& writes) {
   const ScheduleData* schedule = state_->schedule();
   if (schedule == nullptr) return;
   const unsigned blocks = schedule_block_count(schedule->type());
@@ -261,6 +276,6 @@ void app_module_bridge::send_schedule() {
     SchedulePacket packet{};
     build_schedule_packet(*schedule, static_cast<std::uint8_t>(block), packet);
     packet.ToBytes(record.schedule_packet);
-    send_record(block == 0 ? MSG_WRITE_SCHEDULE : MSG_WRITE_SCHEDULE_BLOCK, record);
+    add_write(writes, block == 0 ? MSG_WRITE_SCHEDULE : MSG_WRITE_SCHEDULE_BLOCK, record);
   }
 }

@@ -61,6 +61,9 @@ class app_module_bridge : public module {
   void apply(Notification& notification);
   void show_box(int index);
   void send_record(std::int32_t id, const DeviceRecord& record);
+  using Writes = std::vector<std::pair<std::int32_t, void*>>;
+  static void add_write(Writes& writes, std::int32_t id, const DeviceRecord& record);
+  void add_schedule_writes(Writes& writes);
 
   DeviceState* state_;
   // Full reads in progress: the blocks of each are gathered in a copy of the

@@ -66,6 +66,12 @@ void observer::enqueue(ModuleMessage* message) {
   queue_cv_.notify_one();
 }
 
+void observer::enqueue_all(const std::vector<ModuleMessage*>& messages) {
+  std::lock_guard<std::mutex> guard(queue_lock_);
+  queue_.insert(queue_.end(), messages.begin(), messages.end());
+  queue_cv_.notify_one();
+}
+
 void observer::dequeue() {
   ModuleMessage* message;
   {
@@ -188,6 +194,25 @@ void subject::notify(std::int32_t id, void* payload) {
   message->payload = payload;
   // Lock order: this subject's lock, then each observer's queue lock.
   for (observer* o : observers_) o->enqueue(message);
+}
+
+void subject::notify_all(const std::vector<std::pair<std::int32_t, void*>>& messages) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (observers_.empty()) {
+    for (const auto& m : messages) release_payload(m.second);
+    return;
+  }
+  std::vector<ModuleMessage*> batch;
+  batch.reserve(messages.size());
+  for (const auto& m : messages) {
+    auto* message = new ModuleMessage;
+    message->references = static_cast<std::uint32_t>(observers_.size());
+    message->sender = this;
+    message->id = m.first;
+    message->payload = m.second;
+    batch.push_back(message);
+  }
+  for (observer* o : observers_) o->enqueue_all(batch);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // Message identifiers: the whole protocol between the two modules.
 enum : std::int32_t {
@@ -62,6 +64,9 @@ class observer {
  public:
   observer();
   virtual void enqueue(ModuleMessage* message);
+  // Queues several messages back to back: nothing another thread queues
+  // meanwhile lands between them.
+  virtual void enqueue_all(const std::vector<ModuleMessage*>& messages);
   // Removes the front message and drops this observer's reference to it.
   // Only called when the queue is not empty.
   virtual void dequeue();
@@ -111,6 +116,10 @@ class subject {
   // Sends one message to every attached observer; with none attached the
   // payload is freed at once.
   void notify(std::int32_t id, void* payload);
+  // Sends several messages as one unit: each observer gets them back to
+  // back, so what its worker sends itself while handling the first comes
+  // after the last.
+  void notify_all(const std::vector<std::pair<std::int32_t, void*>>& messages);
 
  protected:
   // Sends MSG_STOP to every observer still attached.

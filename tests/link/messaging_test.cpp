@@ -223,6 +223,29 @@ TEST_F(MessagingTest, MessagesSentBeforeTheThreadStartsAreHandledInOrder) {
   s.detach(&m);
 }
 
+TEST_F(MessagingTest, MessagesSentAsOneUnitComeBeforeWhatTheWorkerSendsItself) {
+  RecordingModule m;
+  m.attach(&m);
+  TestSubject s;
+  s.attach(&m);
+  // Handling the first of a unit makes the worker send itself a reply at
+  // once, as the recorder module queues its read-back after a write.
+  m.on_message = [&m](const ModuleMessage& message) {
+    if (message.id == kPing) m.notify(kPing + 9, make_letter_payload('r'));
+  };
+  ASSERT_TRUE(m.start_thread());
+  for (int round = 0; round < 20; ++round) {
+    const std::size_t from = m.size();
+    s.notify_all({{kPing, make_letter_payload('a')},
+                  {kPing + 1, make_letter_payload('b')},
+                  {kPing + 2, make_letter_payload('c')}});
+    ASSERT_TRUE(m.wait_count(from + 4));
+    EXPECT_EQ(m.ids(from), (std::vector<std::int32_t>{kPing, kPing + 1, kPing + 2, kPing + 9})) << round;
+  }
+  s.detach(&m);
+  m.detach(&m);
+}
+
 TEST_F(MessagingTest, StopIsNeverHandledAndWhatFollowsIsReleasedUnhandled) {
   TestSubject s;
   std::vector<std::int32_t> handled;  // written by the worker, read after it ended
