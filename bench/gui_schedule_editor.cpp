@@ -96,15 +96,8 @@ int main(int argc, char** argv) {
   wxMainFrame* frame = StartProgram("/nonexistent/brelvo-bench/widget.conf",
                                     [&](platform::DeviceMonitor::Callback arrival,
                                         platform::DeviceMonitor::Callback removal) {
-                                      platform::RecorderSelection selection;
-                                      selection.simulated = true;
-                                      selection.drives = drives;
-                                      platform::DeviceMonitor::Options options;
-                                      options.watch_system = false;
-                                      selection.monitor = std::make_unique<platform::DeviceMonitor>(
-                                          std::move(arrival), std::move(removal), options);
-                                      monitor = selection.monitor.get();
-                                      return selection;
+                                      return platform::quiet_simulated_selection(
+                                          drives, std::move(arrival), std::move(removal), &monitor);
                                     });
   drives->plug('E', platform::SimulatedRecorder("K53", "1.0.0"));
   monitor->notify_arrival();

@@ -145,14 +145,7 @@ int main(int argc, char** argv) {
   platform::DeviceMonitor* monitor = nullptr;
   const RecorderSelector select = [&](platform::DeviceMonitor::Callback arrival,
                                       platform::DeviceMonitor::Callback removal) {
-    platform::RecorderSelection selection;
-    selection.simulated = true;
-    selection.drives = drives;
-    platform::DeviceMonitor::Options options;
-    options.watch_system = false;
-    selection.monitor = std::make_unique<platform::DeviceMonitor>(std::move(arrival), std::move(removal), options);
-    monitor = selection.monitor.get();
-    return selection;
+    return platform::quiet_simulated_selection(drives, std::move(arrival), std::move(removal), &monitor);
   };
   // No configuration file: English, Express mode.
   const std::string noConfig = "/nonexistent/brelvo-bench/widget.conf";

@@ -245,4 +245,17 @@ RecorderSelection install_recorder_selection(DeviceMonitor::Callback on_arrival,
   return selection;
 }
 
+RecorderSelection quiet_simulated_selection(std::shared_ptr<SimulatedDrives> drives,
+                                            DeviceMonitor::Callback on_arrival,
+                                            DeviceMonitor::Callback on_removal, DeviceMonitor** monitor) {
+  RecorderSelection selection;
+  selection.simulated = true;
+  selection.drives = std::move(drives);
+  DeviceMonitor::Options options;
+  options.watch_system = false;
+  selection.monitor = std::make_unique<DeviceMonitor>(std::move(on_arrival), std::move(on_removal), options);
+  *monitor = selection.monitor.get();
+  return selection;
+}
+
 }  // namespace platform

@@ -92,4 +92,11 @@ struct RecorderSelection {
 RecorderSelection install_recorder_selection(DeviceMonitor::Callback on_arrival,
                                              DeviceMonitor::Callback on_removal);
 
+// The simulated drives given, with a monitor that watches no system events
+// and is raised only by whoever holds it (tests and benchmarks): *monitor is
+// set to it.
+RecorderSelection quiet_simulated_selection(std::shared_ptr<SimulatedDrives> drives,
+                                            DeviceMonitor::Callback on_arrival,
+                                            DeviceMonitor::Callback on_removal, DeviceMonitor** monitor);
+
 }  // namespace platform

@@ -184,15 +184,7 @@ class ProgramFixture : public Base {
   void Start(const wxString& catalogsBesideProgram = wxString()) {
     frame_ = StartProgram(configPath_, [this](platform::DeviceMonitor::Callback arrival,
                                               platform::DeviceMonitor::Callback removal) {
-      platform::RecorderSelection selection;
-      selection.simulated = true;
-      selection.drives = drives_;
-      platform::DeviceMonitor::Options options;
-      options.watch_system = false;
-      selection.monitor =
-          std::make_unique<platform::DeviceMonitor>(std::move(arrival), std::move(removal), options);
-      monitor_ = selection.monitor.get();
-      return selection;
+      return platform::quiet_simulated_selection(drives_, std::move(arrival), std::move(removal), &monitor_);
     }, catalogsBesideProgram);
     ASSERT_NE(frame(), nullptr);
     Yield();

@@ -53,14 +53,7 @@ class ScheduleProgramTest : public ::testing::Test {
 
     frame_ = StartProgram(dir_ + "/widget.conf", [this](platform::DeviceMonitor::Callback arrival,
                                                        platform::DeviceMonitor::Callback removal) {
-      platform::RecorderSelection selection;
-      selection.simulated = true;
-      selection.drives = drives_;
-      platform::DeviceMonitor::Options options;
-      options.watch_system = false;
-      selection.monitor = std::make_unique<platform::DeviceMonitor>(std::move(arrival), std::move(removal), options);
-      monitor_ = selection.monitor.get();
-      return selection;
+      return platform::quiet_simulated_selection(drives_, std::move(arrival), std::move(removal), &monitor_);
     });
     ASSERT_TRUE(frame_);
     drives_->plug('E', recorder_);
