@@ -114,7 +114,9 @@ class TextFitTest : public ::testing::TestWithParam<const char*> {
     pages_.clear();
     if (frame_ != nullptr) frame_->Destroy();
     gui_test::DestroyAllTopLevels();
-    if (!oldCwd_.empty()) EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
+    if (!oldCwd_.empty()) {
+      EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
+    }
   }
 
   // The main window's own texts: tabs, status texts of every state and page
