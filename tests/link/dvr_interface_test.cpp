@@ -166,6 +166,9 @@ class DvrInterfaceTest : public ::testing::Test {
     dvr->scan_drives();
     auto at = bridge.wait_for(MSG_DATA_READ, letter, from);
     EXPECT_TRUE(at.has_value()) << "no full read of " << letter;
+    // The read can overtake the scan's later candidates on their way to the
+    // bridge; let them all arrive so counts taken afterwards are whole.
+    settle();
     return at ? bridge.at(*at).record() : DeviceRecord{};
   }
 
