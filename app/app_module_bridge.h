@@ -22,7 +22,7 @@
 class DeviceState;
 class MessageBoxSet;
 
-class app_module_bridge : public module {
+class app_module_bridge final : public module {
  public:
   // The window's notification handler: called on the GUI thread with
   // MSG_DEVICE_REMOVED, MSG_NO_MEDIUM, MSG_DATA_READ or MSG_WRITE_FAILED once

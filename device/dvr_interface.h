@@ -67,7 +67,7 @@ bool is_recorder_drive(char letter);
 bool has_medium(char letter);
 bool has_data_files(char letter);
 
-class dvr_interface : public module {
+class dvr_interface final : public module {
  public:
   dvr_interface();
   ~dvr_interface();

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::int64_t kSecondsPerWeek = 7 * kSecondsPerDay;
 // 1970-01-01 was a Thursday; Sunday is weekday 0.
 constexpr std::int64_t kEpochWeekday = 4;
 

@@ -39,7 +39,7 @@ class layout_Tab : public wxPanel {
 
  private:
   int state_ = kWidgetNormal;
-  wxWindow* owner_;
+  [[maybe_unused]] wxWindow* owner_;
   wxBitmap normal_;
   wxBitmap hover_;
   wxBitmap pressed_;

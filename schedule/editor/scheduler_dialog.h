@@ -40,7 +40,7 @@ class SchedulerDialog : public wxDialog {
   Table* table = nullptr;
   ScheduleData* target = nullptr;
   std::unique_ptr<ScheduleData>* source_ = nullptr;
-  wxLocale* locale = nullptr;
+  [[maybe_unused]] wxLocale* locale = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };

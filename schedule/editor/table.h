@@ -54,7 +54,7 @@ class Table : public wxPanel {
   };
   using Selection = std::unique_ptr<SlotSelection, SelectionDeleter>;
 
-  SchedulerDialog* owner;
+  [[maybe_unused]] SchedulerDialog* owner;
   std::unique_ptr<wxMenu> menu;
   ScheduleData schedule;
   Selection dragSelection;

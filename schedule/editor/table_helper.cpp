@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kDays = 7;
 constexpr int kColumnWidth = 100;
-constexpr int kGridWidth = 700;
 constexpr int kGridHeight = 480;
 constexpr int kLayoutWidth = 780;
 constexpr int kTimeColumnWidth = 80;

@@ -317,7 +317,7 @@ TEST_F(MessagingTest, IdentifiersOutsideTheTableReachTheHandler) {
 
 // A module with a member its handler uses: its destructor stops the worker
 // before the member goes.
-class ModuleWithMembers : public module {
+class ModuleWithMembers final : public module {
  public:
   ModuleWithMembers(Gate& entered, std::atomic<bool>& done_when_stopped)
       : entered_(entered), done_when_stopped_(done_when_stopped), table_(1000, 1) {}

@@ -51,7 +51,8 @@ class RecordingModule : public module {
   // Runs inside handle_message before the message is recorded.
   std::function<void(const ModuleMessage&)> on_message;
 
-  ~RecordingModule() { stop_worker(); }
+  // Virtual: tests derive their own kinds and hold them as this one.
+  virtual ~RecordingModule() { stop_worker(); }
 
   void handle_message(ModuleMessage* message) override {
     if (on_message) on_message(*message);
