@@ -26,6 +26,7 @@
 #include "platform/drive_access.h"
 #include "platform/folder_opener.h"
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/catalog_text.h"
 #include "schedule/editor/scheduler_dialog.h"
 #include "widgets/layout_Banner.h"
 #include "widgets/layout_Img.h"
@@ -48,13 +49,6 @@ wxBEGIN_EVENT_TABLE(wxMainFrame, wxFrame)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-// A text of the current catalog. The empty text stays empty: a catalog maps
-// it to its own header, which must never reach the screen.
-wxString Tr(const char* text) {
-  if (text == nullptr || *text == '\0') return wxString();
-  return wxGetTranslation(wxString::FromUTF8(text));
-}
 
 // The bitmap whose name the catalog gives for that name.
 wxBitmap TrBitmap(const char* name) { return LoadResourceBitmap(Tr(name)); }

@@ -40,15 +40,15 @@ constexpr int kSummerTimeSwitchHour = 2;
 // Until 1986 summer time started on the last Sunday of April.
 constexpr int kFirstYearOfEarlyStart = 1987;
 
-constexpr int kSeparatorX = 22;
-constexpr int kSeparatorWidth = 465;
+constexpr int kTimeSeparatorX = 22;
+constexpr int kTimeSeparatorWidth = 465;
 constexpr int kFirstSeparatorY = 124;
 constexpr int kSecondSeparatorY = 248;
 constexpr int kRadioX = 40;
 constexpr int kLeftColumnX = 57;
 constexpr int kRightColumnX = 280;
 // Offsets inside a block from its top (the separator above it).
-constexpr int kCaptionDy = 27;
+constexpr int kTimeCaptionDy = 27;
 constexpr int kLabelDy = 53;
 constexpr int kValueDy = 73;
 const wxSize kRadioSize(225, 20);
@@ -107,9 +107,9 @@ wxStaticText* NewText(wxWindow* parent, const wxString& text, int x, int y) {
 }
 
 wxStaticBitmap* NewSeparator(wxWindow* parent, int y) {
-  const wxImage line = LoadResourceImage("IDR_LINE").Rescale(kSeparatorWidth, 1, wxIMAGE_QUALITY_NORMAL);
-  return new wxStaticBitmap(parent, wxID_ANY, wxBitmap(line), wxPoint(kSeparatorX, y), wxSize(kSeparatorWidth, 1),
-                            0, "staticBitmap");
+  const wxImage line = LoadResourceImage("IDR_LINE").Rescale(kTimeSeparatorWidth, 1, wxIMAGE_QUALITY_NORMAL);
+  return new wxStaticBitmap(parent, wxID_ANY, wxBitmap(line), wxPoint(kTimeSeparatorX, y),
+                            wxSize(kTimeSeparatorWidth, 1), 0, "staticBitmap");
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ void app_pageTime::BuildControls(app_module_bridge* bridge, wxMessageDialog* err
   layout_ScolledPanel* panel = GetPanel();
   const wxDateTime now = wxDateTime::Now();
 
-  pcRadio_ = NewSourceRadio(panel, _("PC Date Time"), kCaptionDy, wxRB_GROUP, captionFont);
+  pcRadio_ = NewSourceRadio(panel, _("PC Date Time"), kTimeCaptionDy, wxRB_GROUP, captionFont);
   pcDateLabel_ = NewText(panel, _("Date"), kLeftColumnX, kLabelDy);
   pcTimeLabel_ = NewText(panel, _("Time"), kRightColumnX, kLabelDy);
   pcDateText_ = NewText(panel, now.Format(kPcDateFormat), kLeftColumnX, kValueDy);
@@ -154,7 +154,7 @@ void app_pageTime::BuildControls(app_module_bridge* bridge, wxMessageDialog* err
 
   firstSeparator_ = NewSeparator(panel, kFirstSeparatorY);
   const int s1 = firstSeparator_->GetPosition().y;
-  customRadio_ = NewSourceRadio(panel, _("Custom Date Time"), s1 + kCaptionDy, 0, captionFont);
+  customRadio_ = NewSourceRadio(panel, _("Custom Date Time"), s1 + kTimeCaptionDy, 0, captionFont);
   customDateLabel_ = NewText(panel, _("Date"), kLeftColumnX, s1 + kLabelDy);
   customTimeLabel_ = NewText(panel, _("Time"), kRightColumnX, s1 + kLabelDy);
   // The toolkit's pickers take no display format here; showing the century
@@ -168,7 +168,7 @@ void app_pageTime::BuildControls(app_module_bridge* bridge, wxMessageDialog* err
 
   secondSeparator_ = NewSeparator(panel, kSecondSeparatorY);
   const int s2 = secondSeparator_->GetPosition().y;
-  wxStaticText* heading = NewText(panel, _("DVR Date Time SnapShot"), kLeftColumnX, s2 + kCaptionDy);
+  wxStaticText* heading = NewText(panel, _("DVR Date Time SnapShot"), kLeftColumnX, s2 + kTimeCaptionDy);
   gui_font::FitText(heading, captionFont);
   snapshotDateLabel_ = NewText(panel, _("Date"), kLeftColumnX, s2 + kLabelDy);
   snapshotTimeLabel_ = NewText(panel, _("Time"), kRightColumnX, s2 + kLabelDy);

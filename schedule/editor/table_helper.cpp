@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/catalog_text.h"
 #include "schedule/editor/slot_selection.h"
 #include "schedule/editor/table.h"
 #include "widgets/layout_Img.h"
@@ -49,8 +50,6 @@ const wxColour& LabelColour() {
   static const wxColour grey(102, 102, 102);
   return grey;
 }
-
-wxString Tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 wxStaticText* Label(wxWindow* parent, const wxString& text) {
   auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");

@@ -14,6 +14,7 @@
 
 #include "pages/control_ids.h"
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/catalog_text.h"
 
 wxBEGIN_EVENT_TABLE(TaskConfigDialog, wxDialog)
   EVT_BUTTON(wxID_OK, TaskConfigDialog::OnOk)
@@ -39,8 +40,6 @@ constexpr TriggerRowSpec kTriggerRows[] = {
     {wxTRANSLATE("Ext-Trigger In Contact Type"), kSlotExternalTriggerIn, true, kSlotExternalTriggerInContact},
     {wxTRANSLATE("Aux-Trigger Out Contact Type"), kSlotAuxiliaryTriggerOut, true, kSlotAuxiliaryTriggerOutContact},
 };
-
-wxString Tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 wxStaticText* Text(wxWindow* parent, const wxString& text, const wxPoint& pos = wxDefaultPosition) {
   return new wxStaticText(parent, wxID_ANY, text, pos, wxDefaultSize, 0, "staticText");
