@@ -57,6 +57,7 @@ add_executable(gui_tests ${GUI_TEST_SOURCES})
 target_link_libraries(gui_tests PRIVATE brelvo_gui GTest::gmock GTest::gtest PkgConfig::BRELVO_GTK)
 target_compile_options(gui_tests PRIVATE ${BRELVO_TEST_COMPILE_OPTIONS})
 target_precompile_headers(gui_tests PRIVATE <wx/wx.h> <gtest/gtest.h> <gmock/gmock.h>)
+set_target_properties(gui_tests PROPERTIES UNITY_BUILD ON)
 set_target_properties(gui_tests PROPERTIES
   CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
 gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -40,13 +40,15 @@
 
 namespace {
 
+using gui_test::ExpectBox;
+
 using platform::SimulatedCommand;
 using platform::SimulatedDrives;
 using platform::SimulatedRecorder;
 
 constexpr std::uint8_t kOpModeSense = 0x1A;
 constexpr std::uint8_t kOpModeSelect = 0x15;
-constexpr int kLongWaitMs = 15000;  // full reads of eight blocks, twice, under sanitizers
+constexpr int kBridgeWaitMs = 15000;  // full reads of eight blocks, twice, under sanitizers
 
 // What the window saw at one call.
 struct WindowCall {
@@ -69,24 +71,6 @@ class Injector : public subject {
   void SendRecord(std::int32_t id, const DeviceRecord& record) {
     notify(id, make_payload_copy(&record, sizeof record));
   }
-};
-
-// Answers one message box and checks that it is the expected one of the set.
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
- public:
-  ExpectBox(const wxMessageDialog* expected, std::function<void()> during = {})
-      : expected_(expected), during_(std::move(during)) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dialog) const override {
-    EXPECT_EQ(dialog, expected_) << "unexpected box: " << dialog->GetMessage().utf8_str();
-    if (during_) during_();
-    return wxID_OK;
-  }
-
- private:
-  const wxMessageDialog* expected_;
-  std::function<void()> during_;
 };
 
 // The page image of a recorder of that model, as the simulator reports it.
@@ -212,7 +196,7 @@ class BridgeTest : public ::testing::Test {
     --depth_;
   }
 
-  bool WaitForCalls(std::size_t n, int timeout_ms = kLongWaitMs) {
+  bool WaitForCalls(std::size_t n, int timeout_ms = kBridgeWaitMs) {
     return gui_test::WaitFor([&] { return calls_.size() >= n; }, timeout_ms);
   }
 
@@ -230,7 +214,7 @@ class BridgeTest : public ::testing::Test {
     recorder_->recheck_drives();
     ASSERT_TRUE(gui_test::WaitFor([&] {
       return calls_.size() > before && calls_.back().id == MSG_DEVICE_REMOVED;
-    }, kLongWaitMs));
+    }, kBridgeWaitMs));
   }
 
   // Runs the calls queued to the GUI thread so far (and everything before them).
@@ -579,7 +563,7 @@ TEST_F(BridgeTest, ReadThatBreaksOffHalfwayLeavesTheStateAsItWas) {
   // Blocks 0 and 1 came, block 2 never did.
   ASSERT_TRUE(gui_test::WaitFor([&] {
     return Commands(recorder, kOpModeSense, kPageSchedule).size() >= 2u + kPageReadAttempts;
-  }, kLongWaitMs));
+  }, kBridgeWaitMs));
   RunQueuedCalls();
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(state_.drive_letter, 0);

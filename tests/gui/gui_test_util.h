@@ -1,14 +1,24 @@
 // Small helpers for tests that run real windows.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <stdlib.h>
+#include <time.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace gui_test {
 
@@ -38,5 +48,63 @@ inline void DestroyAllTopLevels() {
   for (int i = 0; i < 5 && !wxTopLevelWindows.empty(); ++i) Yield();
   if (wxTheApp) wxTheApp->ProcessIdle();
 }
+
+inline std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+
+// Bytes as "0A FF ...", so a failed comparison shows where they differ.
+template <typename Bytes>
+std::string Hex(const Bytes& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (auto b : bytes) {
+    const auto v = static_cast<unsigned char>(b);
+    if (!out.empty()) out += ' ';
+    out += kDigits[v >> 4];
+    out += kDigits[v & 15];
+  }
+  return out;
+}
+
+// Answers the one message box a test expects with OK, after running
+// `during` (if given) while the box is up.
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+ public:
+  explicit ExpectBox(const wxMessageDialog* expected, std::function<void()> during = {})
+      : expected_(expected), during_(std::move(during)) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    EXPECT_EQ(dialog, expected_) << "unexpected box: " << dialog->GetMessage().utf8_str();
+    if (during_) during_();
+    return wxID_OK;
+  }
+
+ private:
+  const wxMessageDialog* expected_;
+  std::function<void()> during_;
+};
+
+// Sets TZ for the scope and restores what it was.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
 
 }  // namespace gui_test

@@ -18,6 +18,8 @@
 
 namespace {
 
+using gui_test::Utf8;
+
 // A compiled message catalog (.mo) made from pairs of UTF-8 texts.
 std::string BuildMoFile(const std::map<std::string, std::string>& entries) {
   std::vector<std::pair<std::string, std::string>> rows(entries.begin(), entries.end());
@@ -97,8 +99,6 @@ class MessageBoxesTest : public ::testing::Test {
   }
   wxFrame* frame_ = nullptr;
 };
-
-std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
 
 TEST_F(MessageBoxesTest, BoxesCarryTheTableTextsAndStylesUntranslated) {
   struct Expected {

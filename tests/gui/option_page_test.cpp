@@ -41,6 +41,8 @@
 
 namespace {
 
+using gui_test::ExpectBox;
+
 // Answers every modal box that no wxTEST_DIALOG expects, so an unexpected
 // box fails the test instead of hanging it.
 class BoxRecorder : public wxModalDialogHook {
@@ -54,20 +56,6 @@ class BoxRecorder : public wxModalDialogHook {
     shown.push_back(dialog);
     return wxID_OK;
   }
-};
-
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
- public:
-  explicit ExpectBox(const wxMessageDialog* expected) : expected_(expected) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dialog) const override {
-    EXPECT_EQ(dialog, expected_) << "unexpected box: " << dialog->GetMessage().utf8_str();
-    return wxID_OK;
-  }
-
- private:
-  const wxMessageDialog* expected_;
 };
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -29,6 +29,9 @@
 
 namespace {
 
+using gui_test::Hex;
+using gui_test::Utf8;
+
 using Record = std::array<std::uint8_t, kSettingsRecordSize>;
 using Set = std::vector<Record>;
 
@@ -271,18 +274,6 @@ std::vector<Profile> ProfilesOf(const PageCase& c) { return Profiles(c.family, c
 int ScheduledIndex(const PageCase& c) { return c.family == Family::kK47 ? -1 : static_cast<int>(ProfilesOf(c).size()) - 1; }
 // Bytes the page compares: all 48, or 15 on the K47 page.
 std::size_t Compared(const PageCase& c) { return c.family == Family::kK47 ? 15 : kSettingsRecordSize; }
-
-std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
-
-std::string Hex(const Record& r) {
-  std::string out;
-  char buf[4];
-  for (std::uint8_t b : r) {
-    std::snprintf(buf, sizeof buf, "%02X ", b);
-    out += buf;
-  }
-  return out;
-}
 
 // ---------------------------------------------------------------------------
 

@@ -45,6 +45,7 @@ using platform::SimulatedDrives;
 using platform::SimulatedRecorder;
 using Block = SimulatedRecorder::Block;
 
+using gui_test::Hex;
 using gui_test::Choose;
 using gui_test::Click;
 using gui_test::kLongWaitMs;
@@ -58,24 +59,14 @@ Block Bytes(std::initializer_list<int> leading, std::uint8_t rest = 0xFF) {
   return b;
 }
 
-std::string Hex(const Block& b) {
-  std::string out;
-  char buf[4];
-  for (std::uint8_t v : b) {
-    std::snprintf(buf, sizeof buf, "%02X ", v);
-    out += buf;
-  }
-  return out;
-}
-
 struct SeenBox {
   std::string caption;
   std::string message;
 };
 
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+class RecordBox : public wxExpectModalBase<wxMessageDialog, RecordBox> {
  public:
-  explicit ExpectBox(SeenBox* seen) : seen_(seen) {}
+  explicit RecordBox(SeenBox* seen) : seen_(seen) {}
 
  protected:
   int OnInvoked(wxMessageDialog* dialog) const override {
@@ -223,7 +214,7 @@ TEST_P(ProfilesProgramTest, WithNoProfileCheckedSyncAsksForOneAndWritesNothing) 
 
   drives_->recorder('E')->clear_log();
   SeenBox box;
-  wxTEST_DIALOG(Click(frame_->GetSyncButton()), ExpectBox(&box));
+  wxTEST_DIALOG(Click(frame_->GetSyncButton()), RecordBox(&box));
   EXPECT_EQ(box.caption, "Warning!!");
   EXPECT_EQ(box.message, "Please choose one profile before sync settings.");
   // Give a write that should not happen the time to arrive.

@@ -38,8 +38,6 @@ namespace gui_test {
 
 constexpr int kLongWaitMs = 10000;
 
-inline std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
-
 // A mouse click as the widgets receive it: button down and up inside.
 inline void Click(wxWindow* window) {
   for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {

@@ -59,6 +59,7 @@ namespace {
 
 using platform::SimulatedDrives;
 using platform::SimulatedRecorder;
+using gui_test::ScopedTimeZone;
 using gui_test::Click;
 using gui_test::kLongWaitMs;
 using gui_test::SeenDialog;
@@ -106,9 +107,9 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
 
 // A message box the test expects: answered with OK, its texts and the status
 // text at that moment noted.
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+class RecordBox : public wxExpectModalBase<wxMessageDialog, RecordBox> {
  public:
-  ExpectBox(SeenDialog* seen, std::function<std::string()> status) : seen_(seen), status_(std::move(status)) {}
+  RecordBox(SeenDialog* seen, std::function<std::string()> status) : seen_(seen), status_(std::move(status)) {}
 
  protected:
   int OnInvoked(wxMessageDialog* dialog) const override {
@@ -248,7 +249,7 @@ TEST_F(ProgramTest, GermanWithItsCatalogShowsGermanTextsInTheCompactVariant) {
   EXPECT_EQ(frame()->GetBanner()->GetModelText(), "");
 
   SeenDialog box;
-  wxTEST_DIALOG(ClickTab(kTabFolder), ExpectBox(&box, [this] { return StatusText(); }));
+  wxTEST_DIALOG(ClickTab(kTabFolder), RecordBox(&box, [this] { return StatusText(); }));
   EXPECT_EQ(box.caption, "Information");
   EXPECT_EQ(box.message, "Der DVR ist nicht verbunden.");
 }
@@ -380,27 +381,6 @@ TEST_F(ProgramTest, AnotherModelPlugedInWhileAModelPageIsShownReplacesIt) {
   EXPECT_FALSE(page(kPageProfilesK48)->GetPanel()->IsShown());
 }
 
-// Sets a time zone for the test (standard offset +1 h, summer time +2 h).
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (old) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    if (had_) ::setenv("TZ", old_.c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
 TEST_F(ProgramTest, SyncingTheClockWritesThePcTimeWithTheStandardOffset) {
   ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   Start();
@@ -449,7 +429,7 @@ TEST_F(ProgramTest, RefusedCustomYearShowsTheBoxAndWritesNothing) {
   EXPECT_EQ(StatusText(), "Custom Time Not Sync");
 
   SeenDialog box;
-  wxTEST_DIALOG(ClickSync(), ExpectBox(&box, [this] { return StatusText(); }));
+  wxTEST_DIALOG(ClickSync(), RecordBox(&box, [this] { return StatusText(); }));
   EXPECT_EQ(box.message, kMessageTable[kBoxCustomDateRange].message);
   // Nothing was renamed.
   EXPECT_EQ(FolderNames(root + "/Movra"), std::vector<std::string>{"Movra_20300101_000000.avi"});
@@ -478,7 +458,7 @@ TEST_F(ProgramTest, RecorderWithoutCardShowsTheBoxThenDisconnected) {
         Plug(recorder);
         EXPECT_TRUE(gui_test::WaitFor([&] { return !box.message.empty(); }, kLongWaitMs));
       },
-      ExpectBox(&box, [this] { return StatusText(); }));
+      RecordBox(&box, [this] { return StatusText(); }));
   EXPECT_EQ(box.caption, "Warning!!");
   EXPECT_EQ(box.message, kMessageTable[kBoxNoCard].message);
   EXPECT_EQ(box.status, "No SD Card Detected");
@@ -545,7 +525,7 @@ TEST_F(ProgramTest, FolderTabWithoutRecorderTellsDisconnected) {
   });
   Start();
   SeenDialog box;
-  wxTEST_DIALOG(ClickTab(kTabFolder), ExpectBox(&box, [this] { return StatusText(); }));
+  wxTEST_DIALOG(ClickTab(kTabFolder), RecordBox(&box, [this] { return StatusText(); }));
   EXPECT_EQ(box.caption, "Information");
   EXPECT_EQ(box.message, "DVR disconnected.");
   EXPECT_TRUE(started.empty());
@@ -588,7 +568,7 @@ TEST_F(ProgramTest, OptionSaveWithNewLanguageStoresItAndTellsOfTheRestartOnce) {
   EXPECT_EQ(StatusText(), "Option Not Saved");
 
   SeenDialog box;
-  wxTEST_DIALOG(ClickSync(), ExpectBox(&box, [this] { return StatusText(); }));
+  wxTEST_DIALOG(ClickSync(), RecordBox(&box, [this] { return StatusText(); }));
   EXPECT_EQ(box.message, kMessageTable[kBoxOptionSaved].message);
   EXPECT_EQ(StatusText(), "Option Saved");
   platform::ConfigStore store;
@@ -697,7 +677,7 @@ class FaultProgramTest : public ProgramTest {
           ClickSync();
           EXPECT_TRUE(gui_test::WaitFor([&] { return !box.message.empty(); }, kLongWaitMs));
         },
-        ExpectBox(&box, [this] { return StatusText(); }));
+        RecordBox(&box, [this] { return StatusText(); }));
     return box;
   }
 };

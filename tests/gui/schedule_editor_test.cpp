@@ -528,7 +528,7 @@ TEST_F(ScheduleEditorTest, TaskDialogModesEnableAndResetTheRows) {
   EXPECT_FALSE(ext->choices[0].radio->IsEnabled());
 }
 
-struct StoredCase {
+struct StoredTaskCase {
   const char* name;
   CapabilityFlags flags;
   SlotConfig initial;
@@ -539,10 +539,10 @@ struct StoredCase {
   bool warning;
 };
 
-class TaskDialogStores : public ScheduleEditorTest, public ::testing::WithParamInterface<StoredCase> {};
+class TaskDialogStores : public ScheduleEditorTest, public ::testing::WithParamInterface<StoredTaskCase> {};
 
 TEST_P(TaskDialogStores, OkStoresTheRowsAndWarnsWithoutASource) {
-  const StoredCase& c = GetParam();
+  const StoredTaskCase& c = GetParam();
   TaskConfigDialog dialog(frame_, "Create Task", "Create", "Cancel", c.flags, c.initial);
   script_.Then(Confirm(c.ticks, c.triggered, c.normalOpen));
   bool warned = false;
@@ -568,19 +568,19 @@ SlotConfig With(SlotConfig config, std::initializer_list<std::pair<SlotField, in
 INSTANTIATE_TEST_SUITE_P(
     Cases, TaskDialogStores,
     ::testing::Values(
-        StoredCase{"DefaultCreatesAlways", kNoPir, Config({}), false, {}, nullptr, Config({}), false},
-        StoredCase{"TriggeredVoiceAndMotion", kNoPir, Config({}), true, {"Voice-Trigger", "Motion-Trigger"},
+        StoredTaskCase{"DefaultCreatesAlways", kNoPir, Config({}), false, {}, nullptr, Config({}), false},
+        StoredTaskCase{"TriggeredVoiceAndMotion", kNoPir, Config({}), true, {"Voice-Trigger", "Motion-Trigger"},
                    nullptr, Config({kSlotVoiceTrigger, kSlotMotionTrigger}), false},
-        StoredCase{"ExternalNormalOpen", kAllFlags, Config({}), true, {"Ext-Trigger In Contact Type"},
+        StoredTaskCase{"ExternalNormalOpen", kAllFlags, Config({}), true, {"Ext-Trigger In Contact Type"},
                    "Ext-Trigger In Contact Type",
                    Config({kSlotExternalTriggerIn, kSlotExternalTriggerInContact}), false},
-        StoredCase{"TriggeredWithoutSourceWarnsAndRecordsAlways", kAllFlags, Config({}), true, {}, nullptr,
+        StoredTaskCase{"TriggeredWithoutSourceWarnsAndRecordsAlways", kAllFlags, Config({}), true, {}, nullptr,
                    Config({}), true},
         // Bytes without a row, and byte 9, pass through unchanged.
-        StoredCase{"BytesWithoutARowKept", kNoPir, With(Config({kSlotPirTrigger}), {{kSlotFurtherFlag, 1}}), true,
+        StoredTaskCase{"BytesWithoutARowKept", kNoPir, With(Config({kSlotPirTrigger}), {{kSlotFurtherFlag, 1}}), true,
                    {"Vibration-Trigger"}, nullptr,
                    With(Config({kSlotPirTrigger, kSlotVibrationTrigger}), {{kSlotFurtherFlag, 1}}), false}),
-    [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StoredTaskCase>& info) { return std::string(info.param.name); });
 
 // ---- captions in three languages ------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/main_frame.h"
 #include "device/module.h"
+#include "device/scsi.h"
 #include "device/settings_record.h"
 #include "pages/settings/settings_rows_page.h"
 #include "platform/device_monitor.h"
@@ -31,7 +32,6 @@ namespace {
 using schedule_test::ModalScript;
 
 constexpr int kWaitMs = 10000;
-constexpr std::uint8_t kModeSelect = 0x15;
 
 // The program in "Custom Mode" with a KTV86 whose record selects scheduled
 // recording, so its page's "Edit..." link is live once it is read.
@@ -98,7 +98,7 @@ class ScheduleProgramTest : public ::testing::Test {
 
   int ModeSelects() const {
     int count = 0;
-    for (const platform::SimulatedCommand& command : recorder_.commands()) count += command.opcode == kModeSelect;
+    for (const platform::SimulatedCommand& command : recorder_.commands()) count += command.opcode == scsi_layout::kOpModeSelect6;
     return count;
   }
 

@@ -24,11 +24,12 @@
 #include "schedule/editor/table.h"
 #include "schedule/editor/table_helper.h"
 #include "schedule/editor/task_config_dialog.h"
+#include "tests/gui/gui_test_util.h"
 #include "widgets/layout_ImgButton.h"
 
 namespace schedule_test {
 
-inline std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+using gui_test::Utf8;
 
 // Lets modal dialogs really run; each one that shows takes the next step,
 // which runs inside its modal loop and must end it. A dialog without a step

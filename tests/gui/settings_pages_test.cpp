@@ -30,6 +30,9 @@
 
 namespace {
 
+using gui_test::Hex;
+using gui_test::Utf8;
+
 // ---------------------------------------------------------------------------
 // What the pages must show: one text per row, "caption|label=code|...", the
 // default choice marked with '*', and the byte the row writes.
@@ -188,16 +191,6 @@ const std::uint16_t kOnePagePerLayout[] = {
     kPageSettingsTRQ01, kPageSettingsTRW02, kPageSettingsTRQ03,  kPageSettingsKTV86TRQ, kPageSettingsK47,
 };
 
-std::string Hex(const SettingsRecord& record) {
-  std::string out;
-  char byte[4];
-  for (std::uint8_t b : record) {
-    std::snprintf(byte, sizeof byte, "%s%02X", out.empty() ? "" : " ", b);
-    out += byte;
-  }
-  return out;
-}
-
 // The leading bytes as written, the rest 0xFF.
 SettingsRecord FromHex(const std::string& text) {
   SettingsRecord record;
@@ -206,8 +199,6 @@ SettingsRecord FromHex(const std::string& text) {
     record[i++] = static_cast<std::uint8_t>(std::stoul(text.substr(pos, 2), nullptr, 16));
   return record;
 }
-
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
 std::string Dump(const SettingOptionGroup& row) {
   std::string out = Utf8(row.GetCaption());

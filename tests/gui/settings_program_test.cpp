@@ -19,6 +19,7 @@
 
 #include "app/app.h"
 #include "app/main_frame.h"
+#include "device/scsi.h"
 #include "device/settings_record.h"
 #include "pages/control_ids.h"
 #include "pages/settings/settings_pages.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr std::uint8_t kModeSelect = 0x15;
 constexpr std::uint8_t kSettingsPage = 0x25;
 constexpr std::uint8_t kSchedulePage = 0x28;
 
@@ -112,7 +112,7 @@ TEST_P(SettingsProgramTest, ChosenSettingsReachTheRecorderExactly) {
   int settingsWrites = 0;
   int scheduleWrites = 0;
   for (const platform::SimulatedCommand& command : recorder.commands()) {
-    if (command.opcode != kModeSelect) continue;
+    if (command.opcode != scsi_layout::kOpModeSelect6) continue;
     if (command.page == kSettingsPage) {
       EXPECT_EQ(0, scheduleWrites) << "schedule before settings";
       ++settingsWrites;

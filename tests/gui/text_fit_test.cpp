@@ -42,7 +42,7 @@
 
 namespace {
 
-std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+using gui_test::Utf8;
 
 // Width and height of a text in a font, line by line: measured here on its
 // own, not with the program's helpers.

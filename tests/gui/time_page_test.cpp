@@ -50,6 +50,9 @@
 
 namespace {
 
+using gui_test::ExpectBox;
+using gui_test::ScopedTimeZone;
+
 // Every module message the bridge sends, taken as the recorder module would
 // take it, without a worker.
 class SentMessages : public observer {
@@ -85,37 +88,6 @@ class BoxRecorder : public wxModalDialogHook {
     shown.push_back(dialog);
     return wxID_OK;
   }
-};
-
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
- public:
-  explicit ExpectBox(const wxMessageDialog* expected) : expected_(expected) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dialog) const override {
-    EXPECT_EQ(dialog, expected_) << "unexpected box: " << dialog->GetMessage().utf8_str();
-    return wxID_OK;
-  }
-
- private:
-  const wxMessageDialog* expected_;
-};
-
-// Sets TZ for one test and puts the old value back.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (old_) setenv("TZ", old_->c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
 };
 
 std::int64_t Utc(int year, int month, int day, int hour, int minute, int second = 0) {
