@@ -50,9 +50,6 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// The bitmap whose name the catalog gives for that name.
-wxBitmap TrBitmap(const char* name) { return LoadResourceBitmap(Tr(name)); }
-
 // Border pieces are loaded under their own names.
 wxStaticBitmap* ScaledBorder(wxWindow* parent, const char* name, int width, int height) {
   wxImage image = LoadResourceImage(name);

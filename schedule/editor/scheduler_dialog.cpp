@@ -10,6 +10,7 @@
 
 #include "pages/control_ids.h"
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/catalog_text.h"
 #include "schedule/editor/table.h"
 #include "schedule/editor/table_helper.h"
 #include "widgets/layout_Img.h"
@@ -28,9 +29,6 @@ namespace {
 constexpr int kStripHeight = 38;
 // Room kept right of a widened holder's Cancel caption.
 constexpr int kButtonMargin = 10;
-
-// The bitmap whose name the catalog gives for that name.
-wxBitmap TrBitmap(const char* name) { return LoadResourceBitmap(wxGetTranslation(name)); }
 
 // How wide a caption is in the image buttons' font.
 int CaptionWidth(wxWindow* parent, const wxString& caption, const wxFont& font) {

@@ -292,6 +292,9 @@ struct SettingsCase {
   std::vector<int> schedule_blocks;  // written, in order
 };
 
+// Shown in the test names and failure messages instead of the raw bytes.
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.model; }
+
 class BridgeSettingsTest : public BridgeTest, public ::testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(BridgeSettingsTest, SettingsGoFirstThenTheScheduleLastBlockFirstAndBlockZeroLast) {

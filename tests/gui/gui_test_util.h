@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/toplevel.h>
@@ -14,11 +16,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace gui_test {
 
@@ -83,6 +88,29 @@ class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
   const wxMessageDialog* expected_;
   std::function<void()> during_;
 };
+
+// Answers every modal box that no wxTEST_DIALOG expects, so an unexpected
+// box fails the test instead of hanging it; notes each one shown.
+class BoxRecorder : public wxModalDialogHook {
+ public:
+  BoxRecorder() { Register(); }
+  ~BoxRecorder() override { Unregister(); }
+  std::vector<wxDialog*> shown;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    shown.push_back(dialog);
+    return wxID_OK;
+  }
+};
+
+// A whole file's bytes; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
 
 // Sets TZ for the scope and restores what it was.
 class ScopedTimeZone {

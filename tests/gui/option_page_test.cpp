@@ -41,29 +41,9 @@
 
 namespace {
 
+using gui_test::BoxRecorder;
 using gui_test::ExpectBox;
-
-// Answers every modal box that no wxTEST_DIALOG expects, so an unexpected
-// box fails the test instead of hanging it.
-class BoxRecorder : public wxModalDialogHook {
- public:
-  BoxRecorder() { Register(); }
-  ~BoxRecorder() override { Unregister(); }
-  std::vector<wxDialog*> shown;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    shown.push_back(dialog);
-    return wxID_OK;
-  }
-};
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using gui_test::ReadFile;
 
 class OptionPageTest : public gui_test::PageFrameFixture {
  protected:

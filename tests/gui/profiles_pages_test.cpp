@@ -238,7 +238,7 @@ Set SetOf(SetName name) {
 }
 
 // One row per Profiles page.
-struct PageCase {
+struct ProfilesPageCase {
   std::uint16_t id;
   const std::type_info& type;
   Family family;
@@ -249,7 +249,7 @@ struct PageCase {
   int rowWidth;
 };
 
-const PageCase kPages[] = {
+const ProfilesPageCase kProfilesPages[] = {
     {kPageProfilesK47, typeid(app_pageProfilesK47), Family::kK47, 0, "", true, SetName::kK47, 490},
     {kPageProfilesK48, typeid(app_pageProfilesK48), Family::kA, 2, "K48", true, SetName::kVga, 490},
     {kPageProfilesKTV85, typeid(app_pageProfilesKTV85), Family::kKtv85, 0, "", true, SetName::kKtv85, 490},
@@ -269,11 +269,11 @@ const PageCase kPages[] = {
     {kPageProfilesDELVOR38C, typeid(app_pageProfilesDELVOR38C), Family::kB, 2, "DVR", false, SetName::kB, 490},
 };
 
-std::vector<Profile> ProfilesOf(const PageCase& c) { return Profiles(c.family, c.layout, c.name, c.hours96); }
+std::vector<Profile> ProfilesOf(const ProfilesPageCase& c) { return Profiles(c.family, c.layout, c.name, c.hours96); }
 // Index of the scheduled profile, or -1.
-int ScheduledIndex(const PageCase& c) { return c.family == Family::kK47 ? -1 : static_cast<int>(ProfilesOf(c).size()) - 1; }
+int ScheduledIndex(const ProfilesPageCase& c) { return c.family == Family::kK47 ? -1 : static_cast<int>(ProfilesOf(c).size()) - 1; }
 // Bytes the page compares: all 48, or 15 on the K47 page.
-std::size_t Compared(const PageCase& c) { return c.family == Family::kK47 ? 15 : kSettingsRecordSize; }
+std::size_t Compared(const ProfilesPageCase& c) { return c.family == Family::kK47 ? 15 : kSettingsRecordSize; }
 
 // ---------------------------------------------------------------------------
 
@@ -294,7 +294,7 @@ class ProfilesPagesTest : public ::testing::Test {
     gui_test::Yield();
   }
 
-  app_pageProfilesList* Page(const PageCase& c) {
+  app_pageProfilesList* Page(const ProfilesPageCase& c) {
     pages_.emplace_back(manager_->CreatePage(c.id));
     auto* page = dynamic_cast<app_pageProfilesList*>(pages_.back().get());
     EXPECT_NE(page, nullptr);
@@ -320,7 +320,7 @@ class ProfilesPagesTest : public ::testing::Test {
 };
 
 TEST_F(ProfilesPagesTest, EveryFactoryMakesItsOwnClassHiddenDisabledWithNothingChecked) {
-  for (const PageCase& c : kPages) {
+  for (const ProfilesPageCase& c : kProfilesPages) {
     SCOPED_TRACE(c.id);
     app_pageProfilesList* page = Page(c);
     ASSERT_NE(page, nullptr);
@@ -334,8 +334,8 @@ TEST_F(ProfilesPagesTest, EveryFactoryMakesItsOwnClassHiddenDisabledWithNothingC
     EXPECT_EQ(Collect(page), Blank());
   }
   // Seventeen distinct classes.
-  for (std::size_t i = 0; i < std::size(kPages); ++i)
-    for (std::size_t j = i + 1; j < std::size(kPages); ++j) EXPECT_FALSE(kPages[i].type == kPages[j].type);
+  for (std::size_t i = 0; i < std::size(kProfilesPages); ++i)
+    for (std::size_t j = i + 1; j < std::size(kProfilesPages); ++j) EXPECT_FALSE(kProfilesPages[i].type == kProfilesPages[j].type);
 }
 
 // A text with its line breaks as blanks (a break after a hyphen as nothing).
@@ -347,7 +347,7 @@ std::string Flowed(wxString text) {
 
 TEST_F(ProfilesPagesTest, TitlesAndDescriptionsAreEachPagesOwnTexts) {
   const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  for (const PageCase& c : kPages) {
+  for (const ProfilesPageCase& c : kProfilesPages) {
     SCOPED_TRACE(c.id);
     app_pageProfilesList* page = Page(c);
     const std::vector<Profile> expected = ProfilesOf(c);
@@ -370,7 +370,7 @@ TEST_F(ProfilesPagesTest, TitlesAndDescriptionsAreEachPagesOwnTexts) {
 }
 
 TEST_F(ProfilesPagesTest, CheckingAProfileCollectsExactlyItsPreset) {
-  for (const PageCase& c : kPages) {
+  for (const ProfilesPageCase& c : kProfilesPages) {
     SCOPED_TRACE(c.id);
     app_pageProfilesList* page = Page(c);
     const Set expected = SetOf(c.set);
@@ -387,17 +387,17 @@ TEST_F(ProfilesPagesTest, CheckingAProfileCollectsExactlyItsPreset) {
 
 TEST_F(ProfilesPagesTest, PresetsOfOnePageArePairwiseDifferentAndEqualSetsAreOneTable) {
   std::vector<app_pageProfilesList*> pages;
-  for (const PageCase& c : kPages) pages.push_back(Page(c));
+  for (const ProfilesPageCase& c : kProfilesPages) pages.push_back(Page(c));
   for (std::size_t p = 0; p < pages.size(); ++p) {
-    SCOPED_TRACE(kPages[p].id);
-    const Set expected = SetOf(kPages[p].set);
+    SCOPED_TRACE(kProfilesPages[p].id);
+    const Set expected = SetOf(kProfilesPages[p].set);
     for (std::size_t i = 0; i < expected.size(); ++i)
       for (std::size_t j = i + 1; j < expected.size(); ++j) EXPECT_NE(expected[i], expected[j]) << i << " " << j;
     // Pages of one set point at the same presets; other sets share none.
     for (std::size_t q = 0; q < pages.size(); ++q) {
-      const bool same = kPages[p].set == kPages[q].set;
+      const bool same = kProfilesPages[p].set == kProfilesPages[q].set;
       EXPECT_EQ(same, pages[p]->GetItem(0)->GetPreset().bytes == pages[q]->GetItem(0)->GetPreset().bytes)
-          << kPages[q].id;
+          << kProfilesPages[q].id;
     }
   }
   // No VGA preset is an HD one; HD-1 and HD-2 differ in byte 14, HD-2 and
@@ -408,7 +408,7 @@ TEST_F(ProfilesPagesTest, PresetsOfOnePageArePairwiseDifferentAndEqualSetsAreOne
 }
 
 TEST_F(ProfilesPagesTest, LoadingAPresetChecksExactlyThatProfileAndSetsTheLink) {
-  for (const PageCase& c : kPages) {
+  for (const ProfilesPageCase& c : kProfilesPages) {
     SCOPED_TRACE(c.id);
     app_pageProfilesList* page = Page(c);
     const Set expected = SetOf(c.set);
@@ -450,7 +450,7 @@ const Mismatch kMismatches[] = {
 };
 
 TEST_F(ProfilesPagesTest, ARecordOffInOneComparedByteChecksNothing) {
-  for (const PageCase& c : kPages) {
+  for (const ProfilesPageCase& c : kProfilesPages) {
     SCOPED_TRACE(c.id);
     app_pageProfilesList* page = Page(c);
     const Set expected = SetOf(c.set);
@@ -475,7 +475,7 @@ TEST_F(ProfilesPagesTest, ARecordOffInOneComparedByteChecksNothing) {
 }
 
 TEST_F(ProfilesPagesTest, K47ComparesAndSendsItsFifteenBytes) {
-  app_pageProfilesList* page = Page(kPages[0]);
+  app_pageProfilesList* page = Page(kProfilesPages[0]);
   ASSERT_EQ(page->GetSpec().pageId, kPageProfilesK47);
   // Best Quality whatever bytes 15 to 47 hold.
   Record r = Blank();
@@ -498,7 +498,7 @@ TEST_F(ProfilesPagesTest, K47ComparesAndSendsItsFifteenBytes) {
 }
 
 TEST_F(ProfilesPagesTest, SyncHandsTheCheckedPresetOrANothingSetRecordOn) {
-  app_pageProfilesList* page = Page(kPages[4]);  // K53
+  app_pageProfilesList* page = Page(kProfilesPages[4]);  // K53
   page->SetState(kPageConnected);
   page->Sync();
   ASSERT_EQ(sent_.size(), 1u);
@@ -515,7 +515,7 @@ TEST_F(ProfilesPagesTest, SyncHandsTheCheckedPresetOrANothingSetRecordOn) {
 }
 
 TEST_F(ProfilesPagesTest, TheEditLinkFollowsTheScheduledProfile) {
-  for (const PageCase& c : kPages) {
+  for (const ProfilesPageCase& c : kProfilesPages) {
     if (ScheduledIndex(c) < 0) continue;
     SCOPED_TRACE(c.id);
     app_pageProfilesList* page = Page(c);
@@ -547,7 +547,7 @@ TEST_F(ProfilesPagesTest, TheEditLinkFollowsTheScheduledProfile) {
 }
 
 TEST_F(ProfilesPagesTest, RowsArePlacedIn124PixelRowsWithSeparatorsBetween) {
-  for (const PageCase& c : kPages) {
+  for (const ProfilesPageCase& c : kProfilesPages) {
     SCOPED_TRACE(c.id);
     app_pageProfilesList* page = Page(c);
     const std::size_t count = page->GetItemCount();
@@ -614,8 +614,8 @@ TEST_F(ProfilesPagesTest, ContentHeightsAndScrollSteps) {
   };
   for (const ScrollCase& s : cases) {
     SCOPED_TRACE(s.id);
-    const PageCase* c = nullptr;
-    for (const PageCase& p : kPages)
+    const ProfilesPageCase* c = nullptr;
+    for (const ProfilesPageCase& p : kProfilesPages)
       if (p.id == s.id) c = &p;
     ASSERT_NE(c, nullptr);
     app_pageProfilesList* page = Page(*c);
@@ -636,7 +636,7 @@ TEST_F(ProfilesPagesTest, ContentHeightsAndScrollSteps) {
 }
 
 TEST_F(ProfilesPagesTest, AClickChecksOneProfileAndReachesTheWindowAsASettingChoice) {
-  app_pageProfilesList* page = Page(kPages[4]);  // K53
+  app_pageProfilesList* page = Page(kProfilesPages[4]);  // K53
   page->GetPanel()->SetSize(kPagePanelWidth, kPagePanelVisibleHeight);
   frame_->Show();
   page->SetState(kPageConnected);
@@ -669,8 +669,8 @@ TEST_F(ProfilesPagesTest, ScreenshotsOfTheK53AndKtv86Pages) {
   if (dir == nullptr) GTEST_SKIP() << "BRELVO_SCREENSHOT_DIR not set";
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   // Pages are built before their window is shown, as in the program.
-  std::vector<std::pair<const PageCase*, app_pageProfilesList*>> shots;
-  for (const PageCase& c : kPages)
+  std::vector<std::pair<const ProfilesPageCase*, app_pageProfilesList*>> shots;
+  for (const ProfilesPageCase& c : kProfilesPages)
     if (c.id == kPageProfilesK53 || c.id == kPageProfilesKTV86) shots.emplace_back(&c, Page(c));
   frame_->SetClientSize(kPagePanelWidth, kPagePanelVisibleHeight);
   frame_->Move(0, 0);

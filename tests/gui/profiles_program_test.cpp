@@ -64,9 +64,9 @@ struct SeenBox {
   std::string message;
 };
 
-class RecordBox : public wxExpectModalBase<wxMessageDialog, RecordBox> {
+class ProfilesRecordBox : public wxExpectModalBase<wxMessageDialog, ProfilesRecordBox> {
  public:
-  explicit RecordBox(SeenBox* seen) : seen_(seen) {}
+  explicit ProfilesRecordBox(SeenBox* seen) : seen_(seen) {}
 
  protected:
   int OnInvoked(wxMessageDialog* dialog) const override {
@@ -82,7 +82,7 @@ class RecordBox : public wxExpectModalBase<wxMessageDialog, RecordBox> {
 // One model: the record its recorder starts with and the profile that
 // record is; the profile the user then picks, with what the recorder must
 // receive; how many schedule blocks follow.
-struct ModelCase {
+struct ProfilesModelCase {
   const char* name;
   std::uint16_t page;
   Block initial;
@@ -93,7 +93,7 @@ struct ModelCase {
 };
 
 // Presets as the recorder documentation lists them (decimal, from byte 0).
-const ModelCase kModels[] = {
+const ProfilesModelCase kProfilesModels[] = {
     {"K48", kPageProfilesK48, Bytes({4, 1, 2, 1, 1, 1, 2, 0, 1, 1, 1, 2, 1, 1, 1, 1, 1}), 3, 6,
      Bytes({4, 1, 0, 1, 1, 1, 2, 0, 1, 5, 1, 2, 1, 1, 1, 2, 1}), 1},
     {"K53", kPageProfilesK53, Bytes({4, 3, 0, 1, 1, 1, 2, 0, 1, 2, 1, 2, 3, 1, 1, 1, 1}), 0, 6,
@@ -112,14 +112,14 @@ const ModelCase kModels[] = {
      Bytes({4, 3, 0, 0, 1, 1, 2, 0, 1, 3, 1, 2, 1, 1, 1, 2, 1}), 0},
 };
 
-void PrintTo(const ModelCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ProfilesModelCase& c, std::ostream* out) { *out << c.name; }
 
-std::string ModelName(const ModelCase& c) {
+std::string ModelName(const ProfilesModelCase& c) {
   std::string name = c.name;
   return name == "K53Driving" ? "K53" : name;
 }
 
-class ProfilesProgramTest : public gui_test::ProgramFixture<::testing::TestWithParam<ModelCase>> {
+class ProfilesProgramTest : public gui_test::ProgramFixture<::testing::TestWithParam<ProfilesModelCase>> {
  protected:
   // Any modal dialog no wxTEST_DIALOG expects is a failure here.
   void TearDown() override {
@@ -155,7 +155,7 @@ class ProfilesProgramTest : public gui_test::ProgramFixture<::testing::TestWithP
 };
 
 TEST_P(ProfilesProgramTest, ShowsTheRecordersProfileAndSyncsExactlyTheChosenPreset) {
-  const ModelCase& c = GetParam();
+  const ProfilesModelCase& c = GetParam();
   SimulatedRecorder recorder(ModelName(c));
   recorder.set_settings(c.initial);
   StartWith(recorder);
@@ -198,7 +198,7 @@ TEST_P(ProfilesProgramTest, ShowsTheRecordersProfileAndSyncsExactlyTheChosenPres
 }
 
 TEST_P(ProfilesProgramTest, WithNoProfileCheckedSyncAsksForOneAndWritesNothing) {
-  const ModelCase& c = GetParam();
+  const ProfilesModelCase& c = GetParam();
   if (ModelName(c) != c.name) GTEST_SKIP() << "the model's own case covers it";
   SimulatedRecorder recorder(ModelName(c));
   // What no preset is: the record of a recorder never set.
@@ -214,7 +214,7 @@ TEST_P(ProfilesProgramTest, WithNoProfileCheckedSyncAsksForOneAndWritesNothing) 
 
   drives_->recorder('E')->clear_log();
   SeenBox box;
-  wxTEST_DIALOG(Click(frame_->GetSyncButton()), RecordBox(&box));
+  wxTEST_DIALOG(Click(frame_->GetSyncButton()), ProfilesRecordBox(&box));
   EXPECT_EQ(box.caption, "Warning!!");
   EXPECT_EQ(box.message, "Please choose one profile before sync settings.");
   // Give a write that should not happen the time to arrive.
@@ -226,7 +226,7 @@ TEST_P(ProfilesProgramTest, WithNoProfileCheckedSyncAsksForOneAndWritesNothing) 
   EXPECT_EQ(StatusText(), "DVR Connected");
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ProfilesProgramTest, ::testing::ValuesIn(kModels),
-                         [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Models, ProfilesProgramTest, ::testing::ValuesIn(kProfilesModels),
+                         [](const ::testing::TestParamInfo<ProfilesModelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

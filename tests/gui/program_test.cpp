@@ -59,18 +59,12 @@ namespace {
 
 using platform::SimulatedDrives;
 using platform::SimulatedRecorder;
-using gui_test::ScopedTimeZone;
 using gui_test::Click;
-using gui_test::kLongWaitMs;
+using gui_test::ReadFile;
+using gui_test::ScopedTimeZone;
 using gui_test::SeenDialog;
 using gui_test::Utf8;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using gui_test::kLongWaitMs;
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -191,6 +185,9 @@ struct StoredCase {
   int settingsPage;    // where the Settings tab leads for model id 1
   const char* locale;
 };
+
+// Shown in the test names and failure messages instead of the raw bytes.
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
 
 class StoredOptionsTest : public ProgramTest, public ::testing::WithParamInterface<StoredCase> {};
 
@@ -712,6 +709,9 @@ struct FailedSyncCase {
   const char* status;      // the status afterwards
   bool newSettingsHeld;    // what the recorder holds
 };
+
+// Shown in the test names and failure messages instead of the raw bytes.
+void PrintTo(const FailedSyncCase& c, std::ostream* os) { *os << c.what; }
 
 class FailedSyncTest : public FaultProgramTest, public ::testing::WithParamInterface<FailedSyncCase> {};
 

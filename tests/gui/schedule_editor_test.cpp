@@ -61,6 +61,9 @@ struct SelectionCase {
   int first, last;
 };
 
+// Shown in the test names and failure messages instead of the raw bytes.
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+
 class SelectionRules : public ::testing::TestWithParam<SelectionCase> {};
 
 TEST_P(SelectionRules, SelectWithinTheDragLimits) {
@@ -446,6 +449,9 @@ struct RowsCase {
   int buttonsY;
 };
 
+// Shown in the test names and failure messages instead of the raw bytes.
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
 class TaskDialogRows : public ScheduleEditorTest, public ::testing::WithParamInterface<RowsCase> {};
 
 TEST_P(TaskDialogRows, OfferedRowsAndGeometry) {
@@ -538,6 +544,9 @@ struct StoredTaskCase {
   SlotConfig expected;
   bool warning;
 };
+
+// Shown in the test names and failure messages instead of the raw bytes.
+void PrintTo(const StoredTaskCase& c, std::ostream* os) { *os << c.name; }
 
 class TaskDialogStores : public ScheduleEditorTest, public ::testing::WithParamInterface<StoredTaskCase> {};
 

@@ -177,6 +177,9 @@ struct PullCase {
   bool noMedium;     // the window hears that the card is missing
 };
 
+// Shown in the test names and failure messages instead of the raw bytes.
+void PrintTo(const PullCase& c, std::ostream* os) { *os << c.name; }
+
 class SchedulePullTest : public ScheduleProgramTest, public ::testing::WithParamInterface<PullCase> {};
 
 TEST_P(SchedulePullTest, PullingTheRecorderClosesEveryDialogAsCancelled) {

@@ -288,7 +288,7 @@ TEST_F(SettingsPagesTest, EachFactoryMakesItsModelsOwnClass) {
 }
 
 // A text with its line breaks as blanks (a break after a hyphen as nothing).
-wxString Flowed(wxString text) {
+wxString FlowedCaption(wxString text) {
   text.Replace("-\n", "-");
   text.Replace("\n", " ");
   return text;
@@ -308,7 +308,7 @@ TEST_F(SettingsPagesTest, RowsInScreenOrderWithCaptionsLabelsCodesAndDefaults) {
       const SettingChoice* first = rows[i]->GetChoice(0);
       // A caption too wide for its column flows onto other lines.
       EXPECT_EQ(first->GetText(), first->GetLabel()->GetLabel());
-      EXPECT_EQ(Flowed(rows[i]->GetCaption()), Flowed(rows[i]->GetCaptionText()->GetLabel()));
+      EXPECT_EQ(FlowedCaption(rows[i]->GetCaption()), FlowedCaption(rows[i]->GetCaptionText()->GetLabel()));
     }
   }
 }

@@ -42,6 +42,9 @@ struct ModelCase {
   int scheduleBlocks;  // blocks of the model's schedule; 0 without one
 };
 
+// Shown in the test names and failure messages instead of the raw bytes.
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.model; }
+
 const ModelCase kModels[] = {
     {"K48", kPageSettingsK48, 1},     {"K53", kPageSettingsK53, 3},     {"K54", kPageSettingsK54, 3},
     {"KTV85", kPageSettingsKTV85, 1}, {"KTV86", kPageSettingsKTV86, 8}, {"K47", kPageSettingsK47, 0},

@@ -50,6 +50,7 @@
 
 namespace {
 
+using gui_test::BoxRecorder;
 using gui_test::ExpectBox;
 using gui_test::ScopedTimeZone;
 
@@ -73,21 +74,6 @@ class SentMessages : public observer {
     dequeue();
   }
   std::vector<Sent> messages;
-};
-
-// Answers every modal box that no wxTEST_DIALOG expects, so an unexpected
-// box fails the test instead of hanging it.
-class BoxRecorder : public wxModalDialogHook {
- public:
-  BoxRecorder() { Register(); }
-  ~BoxRecorder() override { Unregister(); }
-  std::vector<wxDialog*> shown;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    shown.push_back(dialog);
-    return wxID_OK;
-  }
 };
 
 std::int64_t Utc(int year, int month, int day, int hour, int minute, int second = 0) {
