@@ -61,8 +61,7 @@ void SettingChoice::Create(wxWindow* parent, int x, int top, long radioStyle) {
   radio_ = new wxRadioButton(parent, ID_SETTING_CHOICE, radioLabel, wxDefaultPosition, RadioSize(parent, radioLabel),
                              radioStyle, wxDefaultValidator, "radioButton");
   // The label is shown as the caller gave it.
-  label_ = new wxStaticText(parent, wxID_ANY, text_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  gui_font::FitText(label_, label_->GetFont());
+  label_ = gui_font::NewFittedText(parent, text_, wxNullFont);
   Place(x, top);
   UpdateWidth();
 }
@@ -146,9 +145,8 @@ void SettingOptionGroup::Create(wxWindow* parent, int right, int top, int captio
   }
   height_ = height;
 
-  captionText_ = new wxStaticText(parent, wxID_ANY, caption_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   // A caption wider than its column wraps onto more lines.
-  gui_font::FitTextWithin(captionText_, font_, choicesX - gap - captionX);
+  captionText_ = gui_font::NewFittedText(parent, caption_, font_, choicesX - gap - captionX);
   captionText_->Move(captionX, top + (height - captionText_->GetSize().y) / 2);
 
   wxBitmap line_bitmap;

@@ -124,8 +124,10 @@ int RadioIndicatorWidth(wxWindow* parent) {
   return width;
 }
 
-void FitTextWithin(wxStaticText* text, const wxFont& font, int width) {
-  text->SetFont(font);
+namespace {
+
+// Wraps the text's label to width when it is wider in the font.
+void WrapLabelWithin(wxStaticText* text, const wxFont& font, int width) {
   // GTK may round a line one pixel wider than measured.
   if (TextExtent(text, text->GetLabelText(), font).x > width - 2) {
     // Labels here carry no mnemonics but the escaped ampersand.
@@ -133,7 +135,33 @@ void FitTextWithin(wxStaticText* text, const wxFont& font, int width) {
     shown.Replace("&", "&&");
     text->SetLabel(shown);
   }
+}
+
+}  // namespace
+
+void FitTextWithin(wxStaticText* text, const wxFont& font, int width) {
+  text->SetFont(font);
+  WrapLabelWithin(text, font, width);
   FitText(text, font);
+}
+
+wxStaticText* NewFittedText(wxWindow* parent, const wxString& label, const wxFont& font, int width) {
+  // Created at a size of its own and not resizing to its label, the text is
+  // measured by the toolkit once instead of at each step below.
+  auto* text = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxSize(1, 1), wxST_NO_AUTORESIZE,
+                                "staticText");
+  text->SetMinSize(wxDefaultSize);
+  const wxFont shownFont = font.IsOk() ? font : text->GetFont();
+  if (width > 0) WrapLabelWithin(text, shownFont, width);
+  // Measured before the font is set: a text that measured itself when it was
+  // created keeps measuring in that font until it is shown, so that is the
+  // size FitText finds beside the text's extent in the font.
+  const wxSize best = text->GetBestSize();
+  text->SetFont(shownFont);
+  text->SetWindowStyleFlag(text->GetWindowStyleFlag() & ~wxST_NO_AUTORESIZE);
+  const wxSize extent = TextExtent(text, text->GetLabelText(), shownFont);
+  text->SetSize(std::max(extent.x, best.x), std::max(extent.y, best.y));
+  return text;
 }
 
 }  // namespace gui_font

@@ -53,4 +53,11 @@ int RadioIndicatorWidth(wxWindow* parent);
 // FitText, first wrapping the text's label to width when it is wider.
 void FitTextWithin(wxStaticText* text, const wxFont& font, int width);
 
+// A new static text on the parent (id wxID_ANY, name "staticText", at the
+// parent's origin) in the state a text created at its default size is in
+// after FitText (width 0) or FitTextWithin (width > 0) with the font; an
+// invalid font stands for the text's own. Faster: the toolkit measures it
+// once. Its best size is not kept.
+wxStaticText* NewFittedText(wxWindow* parent, const wxString& label, const wxFont& font, int width = 0);
+
 }  // namespace gui_font
