@@ -27,8 +27,10 @@ void ProfileItem::CreateControls(wxWindow* panel, int rowWidth, int top, const w
                                  int separatorWidth) {
   top_ = top;
   // No group-start flag: all rows of a page form one exclusive group.
-  radio_ = new wxRadioButton(panel, ID_SETTING_CHOICE, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                             wxDefaultValidator, "radioButton");
+  radio_ = new wxRadioButton(panel, ID_SETTING_CHOICE, wxString(), wxDefaultPosition,
+                             gui_font::RadioSize(panel, wxString()), 0, wxDefaultValidator, "radioButton");
+  // As a button created at its default size.
+  radio_->SetMinSize(wxDefaultSize);
   const wxSize radioSize = radio_->GetSize();
   radio_->Move(kProfileRadioX, CentredTop(top, radioSize.y));
 
