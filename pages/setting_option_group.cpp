@@ -36,8 +36,8 @@ SettingChoice::~SettingChoice() {
 
 void SettingChoice::Create(wxWindow* parent, int x, int top, long radioStyle) {
   const wxString radioLabel = wxGetTranslation(wxString());
-  radio_ = new wxRadioButton(parent, ID_SETTING_CHOICE, radioLabel, wxDefaultPosition, gui_font::RadioSize(parent, radioLabel),
-                             radioStyle, wxDefaultValidator, "radioButton");
+  radio_ = new wxRadioButton(parent, ID_SETTING_CHOICE, radioLabel, wxDefaultPosition,
+                             gui_font::RadioSize(parent, radioLabel), radioStyle, wxDefaultValidator, "radioButton");
   // The label is shown as the caller gave it.
   label_ = gui_font::NewFittedText(parent, text_, wxNullFont);
   Place(x, top);

@@ -40,8 +40,8 @@ void ProfileItem::CreateControls(wxWindow* panel, int rowWidth, int top, const w
   titleText_->Move(titleX, CentredTop(top, titleText_->GetSize().y));
 
   const int extraWidth = extraWindow_ ? extraWindow_->GetSize().x : 0;
-  descriptionText_ =
-      gui_font::NewFittedText(panel, description_, descriptionFont_, kPageTextRight - kProfileDescriptionX - extraWidth);
+  descriptionText_ = gui_font::NewFittedText(panel, description_, descriptionFont_,
+                                             kPageTextRight - kProfileDescriptionX - extraWidth);
   descriptionText_->Move(kProfileDescriptionX, CentredTop(top, descriptionText_->GetSize().y));
 
   if (extraWindow_) {
