@@ -3,8 +3,8 @@
 // beside a bare toolkit frame, plug-in to "DVR Connected" (first time, and
 // again), the building of the model's pages after it, closing the window with the
 // recorder connected (every worker thread ended), and the first show of each
-// page not built yet. The whole-process comparison with a bare frame is
-// bench/startup_vs_bare.py.
+// page not built yet, with the three slowest pages. The whole-process
+// comparison with a bare frame is bench/startup_vs_bare.py.
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -180,11 +180,11 @@ int main(int argc, char** argv) {
   }
 
   // The first show of every page, each in a program that has shown no page
-  // but the Date Time page, with a K53 connected.
-  Figures firstShow;
-  double slowest = 0;
-  int slowestId = 0;
-  {
+  // but the Date Time page, with a K53 connected; a page's figure is its
+  // median over the passes, each pass a program of its own.
+  constexpr int kFirstShowPasses = 5;
+  std::vector<std::vector<double>> perPage(kPageCount);
+  for (int pass = 0; pass < kFirstShowPasses; ++pass) {
     drives->plug('E', platform::SimulatedRecorder("K53", "1.0.0"));
     wxMainFrame* main = StartProgram(noConfig, select);
     RunUntilFirstIdle();
@@ -194,17 +194,22 @@ int main(int argc, char** argv) {
     }
     for (int id = 1; id < kPageCount; ++id) {
       if (id == kPageSettingsK53 || id == kPageProfilesK53) continue;  // built when it connected
-      const double ms = FirstShow(main, id);
-      firstShow.add(ms);
-      if (ms > slowest) {
-        slowest = ms;
-        slowestId = id;
-      }
+      perPage[id].push_back(FirstShow(main, id));
       Pump();
     }
     CloseAndWait(main);
     drives->pull('E');
   }
+  Figures firstShow;
+  std::vector<std::pair<double, int>> byPage;
+  for (int id = 1; id < kPageCount; ++id) {
+    if (perPage[id].empty()) continue;
+    std::vector<double>& v = perPage[id];
+    std::sort(v.begin(), v.end());
+    firstShow.add(v[v.size() / 2]);
+    byPage.emplace_back(v[v.size() / 2], id);
+  }
+  std::sort(byPage.rbegin(), byPage.rend());
 
   std::printf("gui_startup (median, min, max)\n");
   program.print("start to first idle, BrelvoWidget:");
@@ -218,7 +223,11 @@ int main(int argc, char** argv) {
   againConnect.print("plug-in to \"DVR Connected\", plugged again:");
   close.print("closing with a recorder connected (threads ended):");
   firstShow.print("first show of a page not built yet (over pages):");
-  std::printf("  %-52s %8.1f ms  (%s)\n", "slowest first show:", slowest, kPageTable[slowestId].className);
+  for (std::size_t i = 0; i < byPage.size() && i < 3; ++i) {
+    const std::vector<double>& v = perPage[byPage[i].second];
+    std::printf("  %-52s %8.1f ms  (min %.1f, max %.1f: %s)\n", i == 0 ? "slowest first shows (median of passes):" : "",
+                byPage[i].first, v.front(), v.back(), kPageTable[byPage[i].second].className);
+  }
 
   wxEntryCleanup();
   return 0;

@@ -2,9 +2,6 @@
 
 #include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/panel.h>
-
-#include <map>
 
 #include "device/settings_record.h"
 #include "pages/control_ids.h"
@@ -27,25 +24,6 @@ bool AdvancePastChoice(int& next_x, int& line, int w, int choices_x, int gap, in
   return true;
 }
 
-// The size a radio button with that label takes on the parent. Measured once,
-// on a button that is not checked: measuring a checked one makes GTK load the
-// theme's check mark, a few milliseconds each time. Buttons created at this
-// size are styled only when first shown, in the state they have then.
-wxSize RadioSize(wxWindow* parent, const wxString& label) {
-  static std::map<wxString, wxSize> sizes;
-  const auto known = sizes.find(label);
-  if (known != sizes.end()) return known->second;
-  auto* probe = new wxPanel(parent, wxID_ANY);
-  probe->Hide();
-  const wxSize any(1, 1);
-  new wxRadioButton(probe, wxID_ANY, label, wxDefaultPosition, any, wxRB_GROUP);
-  auto* unchecked = new wxRadioButton(probe, wxID_ANY, label, wxDefaultPosition, any, 0);
-  const wxSize size = unchecked->GetBestSize();
-  probe->Destroy();
-  sizes.emplace(label, size);
-  return size;
-}
-
 }  // namespace
 
 SettingChoice::SettingChoice(const ChoiceSpec& spec) : text_(spec.text), value_(spec.value) {}
@@ -58,11 +36,10 @@ SettingChoice::~SettingChoice() {
 
 void SettingChoice::Create(wxWindow* parent, int x, int top, long radioStyle) {
   const wxString radioLabel = wxGetTranslation(wxString());
-  radio_ = new wxRadioButton(parent, ID_SETTING_CHOICE, radioLabel, wxDefaultPosition, RadioSize(parent, radioLabel),
-                             radioStyle, wxDefaultValidator, "radioButton");
+  radio_ = new wxRadioButton(parent, ID_SETTING_CHOICE, radioLabel, wxDefaultPosition,
+                             gui_font::RadioSize(parent, radioLabel), radioStyle, wxDefaultValidator, "radioButton");
   // The label is shown as the caller gave it.
-  label_ = new wxStaticText(parent, wxID_ANY, text_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  gui_font::FitText(label_, label_->GetFont());
+  label_ = gui_font::NewFittedText(parent, text_, wxNullFont);
   Place(x, top);
   UpdateWidth();
 }
@@ -146,9 +123,8 @@ void SettingOptionGroup::Create(wxWindow* parent, int right, int top, int captio
   }
   height_ = height;
 
-  captionText_ = new wxStaticText(parent, wxID_ANY, caption_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   // A caption wider than its column wraps onto more lines.
-  gui_font::FitTextWithin(captionText_, font_, choicesX - gap - captionX);
+  captionText_ = gui_font::NewFittedText(parent, caption_, font_, choicesX - gap - captionX);
   captionText_->Move(captionX, top + (height - captionText_->GetSize().y) / 2);
 
   wxBitmap line_bitmap;

@@ -107,8 +107,10 @@ void app_pageProfilesList::BuildControls() {
   layout_ScolledPanel* panel = GetPanel();
   // Created before the rows so that it joins their group, and checked: a
   // fresh page has no profile chosen.
-  noProfile_ = new wxRadioButton(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "noProfile");
+  noProfile_ = new wxRadioButton(panel, wxID_ANY, wxString(), wxDefaultPosition,
+                                 gui_font::RadioSize(panel, wxString()), 0, wxDefaultValidator, "noProfile");
+  // As a button created at its default size; never shown, so never styled.
+  noProfile_->SetMinSize(wxDefaultSize);
   noProfile_->Hide();
   noProfile_->SetValue(true);
 

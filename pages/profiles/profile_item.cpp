@@ -27,21 +27,21 @@ void ProfileItem::CreateControls(wxWindow* panel, int rowWidth, int top, const w
                                  int separatorWidth) {
   top_ = top;
   // No group-start flag: all rows of a page form one exclusive group.
-  radio_ = new wxRadioButton(panel, ID_SETTING_CHOICE, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                             wxDefaultValidator, "radioButton");
+  radio_ = new wxRadioButton(panel, ID_SETTING_CHOICE, wxString(), wxDefaultPosition,
+                             gui_font::RadioSize(panel, wxString()), 0, wxDefaultValidator, "radioButton");
+  // As a button created at its default size.
+  radio_->SetMinSize(wxDefaultSize);
   const wxSize radioSize = radio_->GetSize();
   radio_->Move(kProfileRadioX, CentredTop(top, radioSize.y));
 
-  titleText_ = new wxStaticText(panel, wxID_ANY, title_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   // Titles and descriptions wrap where they would run into the next column.
   const int titleX = kProfileRadioX + radioSize.x;
-  gui_font::FitTextWithin(titleText_, titleFont_, kProfileDescriptionX - kTitleGap - titleX);
+  titleText_ = gui_font::NewFittedText(panel, title_, titleFont_, kProfileDescriptionX - kTitleGap - titleX);
   titleText_->Move(titleX, CentredTop(top, titleText_->GetSize().y));
 
-  descriptionText_ =
-      new wxStaticText(panel, wxID_ANY, description_, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   const int extraWidth = extraWindow_ ? extraWindow_->GetSize().x : 0;
-  gui_font::FitTextWithin(descriptionText_, descriptionFont_, kPageTextRight - kProfileDescriptionX - extraWidth);
+  descriptionText_ = gui_font::NewFittedText(panel, description_, descriptionFont_,
+                                             kPageTextRight - kProfileDescriptionX - extraWidth);
   descriptionText_->Move(kProfileDescriptionX, CentredTop(top, descriptionText_->GetSize().y));
 
   if (extraWindow_) {

@@ -2,12 +2,14 @@
 
 #include <gtk/gtk.h>
 #include <wx/arrstr.h>
+#include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/window.h>
 
 #include <algorithm>
+#include <map>
 
 namespace gui_font {
 namespace {
@@ -124,16 +126,78 @@ int RadioIndicatorWidth(wxWindow* parent) {
   return width;
 }
 
+namespace {
+
+// Wraps the text's label to width when it is wider in the font; returns the
+// extent of the label it then has.
+wxSize WrapLabelWithin(wxStaticText* text, const wxFont& font, int width) {
+  const wxSize extent = TextExtent(text, text->GetLabelText(), font);
+  // GTK may round a line one pixel wider than measured.
+  if (extent.x <= width - 2) return extent;
+  // Labels here carry no mnemonics but the escaped ampersand.
+  wxString shown = WrapText(text, text->GetLabelText(), font, width - 2);
+  shown.Replace("&", "&&");
+  text->SetLabel(shown);
+  return TextExtent(text, text->GetLabelText(), font);
+}
+
+// The font of a static text that was given none, as the toolkit reports it
+// (which makes a label of its own to look), kept until GTK's settings change.
+wxFont OwnStaticTextFont() {
+  static wxFont font;
+  static bool watching = false;
+  if (!watching) {
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+      g_signal_connect(settings, "notify", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer) { font = wxFont(); }),
+                       nullptr);
+      watching = true;
+    }
+  }
+  if (!font.IsOk() || !watching) font = wxStaticText::GetClassDefaultAttributes().font;
+  return font;
+}
+
+}  // namespace
+
+wxSize RadioSize(wxWindow* parent, const wxString& label) {
+  static std::map<wxString, wxSize> sizes;
+  const auto known = sizes.find(label);
+  if (known != sizes.end()) return known->second;
+  auto* probe = new wxPanel(parent, wxID_ANY);
+  probe->Hide();
+  const wxSize any(1, 1);
+  new wxRadioButton(probe, wxID_ANY, label, wxDefaultPosition, any, wxRB_GROUP);
+  auto* unchecked = new wxRadioButton(probe, wxID_ANY, label, wxDefaultPosition, any, 0);
+  const wxSize size = unchecked->GetBestSize();
+  probe->Destroy();
+  sizes.emplace(label, size);
+  return size;
+}
+
 void FitTextWithin(wxStaticText* text, const wxFont& font, int width) {
   text->SetFont(font);
-  // GTK may round a line one pixel wider than measured.
-  if (TextExtent(text, text->GetLabelText(), font).x > width - 2) {
-    // Labels here carry no mnemonics but the escaped ampersand.
-    wxString shown = WrapText(text, text->GetLabelText(), font, width - 2);
-    shown.Replace("&", "&&");
-    text->SetLabel(shown);
-  }
+  WrapLabelWithin(text, font, width);
   FitText(text, font);
+}
+
+wxStaticText* NewFittedText(wxWindow* parent, const wxString& label, const wxFont& font, int width) {
+  // Created at a size of its own and not resizing to its label, the text is
+  // measured by the toolkit once instead of at each step below.
+  auto* text = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxSize(1, 1), wxST_NO_AUTORESIZE,
+                                "staticText");
+  text->SetMinSize(wxDefaultSize);
+  const wxFont shownFont = font.IsOk() ? font : OwnStaticTextFont();
+  const wxSize extent =
+      width > 0 ? WrapLabelWithin(text, shownFont, width) : TextExtent(text, text->GetLabelText(), shownFont);
+  // Measured before the font is set: a text that measured itself when it was
+  // created keeps measuring in that font until it is shown, so that is the
+  // size FitText finds beside the text's extent in the font.
+  const wxSize best = text->GetBestSize();
+  // Its own font it shows without being given it.
+  if (font.IsOk()) text->SetFont(shownFont);
+  text->SetWindowStyleFlag(text->GetWindowStyleFlag() & ~wxST_NO_AUTORESIZE);
+  text->SetSize(std::max(extent.x, best.x), std::max(extent.y, best.y));
+  return text;
 }
 
 }  // namespace gui_font

@@ -50,7 +50,21 @@ wxSize LinkSize(const wxWindow* control);
 // its spacing, as a radio button without label on the parent measures.
 int RadioIndicatorWidth(wxWindow* parent);
 
+// The size a radio button with that label takes on the parent. Measured once
+// per label, on a button that is not checked: measuring a checked one makes
+// GTK load the theme's check mark, a few milliseconds each time. Buttons
+// created at this size are styled only when first shown, in the state they
+// have then.
+wxSize RadioSize(wxWindow* parent, const wxString& label);
+
 // FitText, first wrapping the text's label to width when it is wider.
 void FitTextWithin(wxStaticText* text, const wxFont& font, int width);
+
+// A new static text on the parent (id wxID_ANY, name "staticText", at the
+// parent's origin) in the state a text created at its default size is in
+// after FitText (width 0) or FitTextWithin (width > 0) with the font; an
+// invalid font stands for the text's own. Faster: the toolkit measures it
+// once. Its best size is not kept.
+wxStaticText* NewFittedText(wxWindow* parent, const wxString& label, const wxFont& font, int width = 0);
 
 }  // namespace gui_font
