@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 namespace gui_font {
 namespace {
@@ -141,20 +143,37 @@ wxSize WrapLabelWithin(wxStaticText* text, const wxFont& font, int width) {
   return TextExtent(text, text->GetLabelText(), font);
 }
 
-// The font of a static text that was given none, as the toolkit reports it
-// (which makes a label of its own to look), kept until GTK's settings change.
-wxFont OwnStaticTextFont() {
-  static wxFont font;
+// What is measured once and kept until GTK's settings (font, theme) change.
+struct Measured {
+  wxFont ownFont;  // of a static text given none
+  struct Fitted {
+    wxString label;  // as shown, wrapped where it had to be
+    wxSize size;
+  };
+  std::unordered_map<std::string, Fitted> fitted;
+};
+
+Measured& Kept() {
+  static Measured kept;
   static bool watching = false;
   if (!watching) {
     if (GtkSettings* settings = gtk_settings_get_default()) {
-      g_signal_connect(settings, "notify", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer) { font = wxFont(); }),
+      g_signal_connect(settings, "notify", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer) { kept = Measured(); }),
                        nullptr);
       watching = true;
+    } else {
+      kept = Measured();
     }
   }
-  if (!font.IsOk() || !watching) font = wxStaticText::GetClassDefaultAttributes().font;
-  return font;
+  return kept;
+}
+
+// The font of a static text that was given none, as the toolkit reports it
+// (which makes a label of its own to look).
+wxFont OwnStaticTextFont() {
+  Measured& kept = Kept();
+  if (!kept.ownFont.IsOk()) kept.ownFont = wxStaticText::GetClassDefaultAttributes().font;
+  return kept.ownFont;
 }
 
 }  // namespace
@@ -187,16 +206,32 @@ wxStaticText* NewFittedText(wxWindow* parent, const wxString& label, const wxFon
                                 "staticText");
   text->SetMinSize(wxDefaultSize);
   const wxFont shownFont = font.IsOk() ? font : OwnStaticTextFont();
-  const wxSize extent =
-      width > 0 ? WrapLabelWithin(text, shownFont, width) : TextExtent(text, text->GetLabelText(), shownFont);
-  // Measured before the font is set: a text that measured itself when it was
-  // created keeps measuring in that font until it is shown, so that is the
-  // size FitText finds beside the text's extent in the font.
-  const wxSize best = text->GetBestSize();
+  // Pages repeat their labels ("Enable", "Disable", ...): the same text in
+  // the same fonts at the same width comes out the same, so it is measured
+  // once.
+  std::string key = std::string(text->GetFont().GetNativeFontInfoDesc().utf8_str());
+  key += '\n';
+  key += font.IsOk() ? std::string(shownFont.GetNativeFontInfoDesc().utf8_str()) : std::string();
+  key += '\n' + std::to_string(width) + '\n';
+  key += label.utf8_str();
+  auto& fitted = Kept().fitted;
+  auto known = fitted.find(key);
+  if (known == fitted.end()) {
+    const wxSize extent =
+        width > 0 ? WrapLabelWithin(text, shownFont, width) : TextExtent(text, text->GetLabelText(), shownFont);
+    // Measured before the font is set: a text that measured itself when it
+    // was created keeps measuring in that font until it is shown, so that is
+    // the size FitText finds beside the text's extent in the font.
+    const wxSize best = text->GetBestSize();
+    known = fitted.emplace(key, Measured::Fitted{text->GetLabel(), wxSize(std::max(extent.x, best.x),
+                                                                          std::max(extent.y, best.y))}).first;
+  } else if (known->second.label != text->GetLabel()) {
+    text->SetLabel(known->second.label);
+  }
   // Its own font it shows without being given it.
   if (font.IsOk()) text->SetFont(shownFont);
   text->SetWindowStyleFlag(text->GetWindowStyleFlag() & ~wxST_NO_AUTORESIZE);
-  text->SetSize(std::max(extent.x, best.x), std::max(extent.y, best.y));
+  text->SetSize(known->second.size);
   return text;
 }
 

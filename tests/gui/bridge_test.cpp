@@ -504,7 +504,7 @@ class BridgeTimeTest : public BridgeTest {
     BridgeTest::SetUp();
     root_ = std::filesystem::temp_directory_path() /
             ("bridge_test_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+             gui_test::CurrentTestFileName());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / kBrandWord);
   }

@@ -54,6 +54,16 @@ inline void DestroyAllTopLevels() {
   if (wxTheApp) wxTheApp->ProcessIdle();
 }
 
+// The running test's name as one path component: a parameterised test's
+// name carries a '/', which would put its folder inside another that no one
+// removes.
+inline std::string CurrentTestFileName() {
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return name;
+}
+
 inline std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
 
 // Bytes as "0A FF ...", so a failed comparison shows where they differ.

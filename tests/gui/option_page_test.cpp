@@ -50,7 +50,7 @@ class OptionPageTest : public gui_test::PageFrameFixture {
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
               ("brelvo_option_page_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               gui_test::CurrentTestFileName());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     config_ = folder_ / "widget.conf";

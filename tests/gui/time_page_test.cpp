@@ -96,7 +96,7 @@ class TimePageTest : public gui_test::PageFrameFixture {
     // The recorder's drive, with a recording the clock step would rename.
     root_ = std::filesystem::temp_directory_path() /
             ("brelvo_time_page_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+             gui_test::CurrentTestFileName());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / kBrandWord);
     std::ofstream(root_ / kBrandWord / kMisdated).put('x');
