@@ -19,7 +19,8 @@ target_link_libraries(brelvo_gui PUBLIC brelvo_core ${wxWidgets_LIBRARIES} PRIVA
 target_include_directories(brelvo_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_precompile_headers(brelvo_gui PRIVATE <wx/wx.h>)
 # Compiled in batches of files: each file pays for the toolkit's inline code
-# once per batch instead of once per file, which halves the library's build.
+# once per batch instead of once per file, which takes about 40% off the
+# library's build.
 set_target_properties(brelvo_gui PROPERTIES UNITY_BUILD ON)
 if(BRELVO_RESOURCE_DEPENDS)
   add_dependencies(brelvo_gui ${BRELVO_RESOURCE_DEPENDS})
