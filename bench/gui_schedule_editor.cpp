@@ -22,6 +22,7 @@
 
 #include "app/app.h"
 #include "app/main_frame.h"
+#include "bench/gui_bench_util.h"
 #include "pages/control_ids.h"
 #include "platform/device_monitor.h"
 #include "platform/simulated_recorder.h"
@@ -32,14 +33,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using gui_bench::Clock;
+using gui_bench::Ms;
 
 void Print(const char* what, std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -82,25 +77,12 @@ class InsideDialog : public wxModalDialogHook {
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "cannot start the toolkit (run under xvfb-run)\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-
-  auto drives = std::make_shared<platform::SimulatedDrives>();
-  platform::ScopedDriveAccess access(drives);
-  platform::DeviceMonitor* monitor = nullptr;
-  wxMainFrame* frame = StartProgram("/nonexistent/brelvo-bench/widget.conf",
-                                    [&](platform::DeviceMonitor::Callback arrival,
-                                        platform::DeviceMonitor::Callback removal) {
-                                      return platform::quiet_simulated_selection(
-                                          drives, std::move(arrival), std::move(removal), &monitor);
-                                    });
+  if (!gui_bench::StartToolkit(argc, argv)) return 1;
+  gui_bench::SimulatedSetup simulated;
+  platform::SimulatedDrives* drives = &simulated.drives();
+  wxMainFrame* frame = StartProgram(gui_bench::kNoConfig, simulated.selector());
   drives->plug('E', platform::SimulatedRecorder("K53", "1.0.0"));
-  monitor->notify_arrival();
+  simulated.monitor()->notify_arrival();
   for (auto end = Clock::now() + std::chrono::seconds(20);
        frame->GetStatus()->GetCurrentText() != "DVR Connected" && Clock::now() < end;) {
     Pump();

@@ -22,6 +22,7 @@
 
 #include "app/app.h"
 #include "app/main_frame.h"
+#include "bench/gui_bench_util.h"
 #include "device/page_ids.h"
 #include "pages/page_manager.h"
 #include "platform/device_monitor.h"
@@ -31,14 +32,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using gui_bench::Clock;
+using gui_bench::Ms;
 
 struct Figures {
   std::vector<double> values;
@@ -132,23 +127,11 @@ double FirstShow(wxMainFrame* main, int id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "cannot start the toolkit (run under xvfb-run)\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-
-  auto drives = std::make_shared<platform::SimulatedDrives>();
-  platform::ScopedDriveAccess access(drives);
-  platform::DeviceMonitor* monitor = nullptr;
-  const RecorderSelector select = [&](platform::DeviceMonitor::Callback arrival,
-                                      platform::DeviceMonitor::Callback removal) {
-    return platform::quiet_simulated_selection(drives, std::move(arrival), std::move(removal), &monitor);
-  };
-  // No configuration file: English, Express mode.
-  const std::string noConfig = "/nonexistent/brelvo-bench/widget.conf";
+  if (!gui_bench::StartToolkit(argc, argv)) return 1;
+  gui_bench::SimulatedSetup simulated;
+  platform::SimulatedDrives* drives = &simulated.drives();
+  const RecorderSelector select = simulated.selector();
+  const std::string noConfig = gui_bench::kNoConfig;
 
   constexpr int kRuns = 9;
   Figures bare, program, firstConnect, modelPages, againConnect, close;
@@ -164,14 +147,14 @@ int main(int argc, char** argv) {
     wxMainFrame* main = StartProgram(noConfig, select);
     program.add(Ms(RunUntilFirstIdle() - start));
 
-    if (!PlugAndWait(*drives, monitor, main, firstConnect)) return 1;
+    if (!PlugAndWait(*drives, simulated.monitor(), main, firstConnect)) return 1;
     // The model's two pages are built in the next idle moments, one each.
     start = Clock::now();
     RunUntilFirstIdle();
     RunUntilFirstIdle();
     modelPages.add(Ms(Clock::now() - start));
-    PullAndWait(*drives, monitor, main);
-    if (!PlugAndWait(*drives, monitor, main, againConnect)) return 1;
+    PullAndWait(*drives, simulated.monitor(), main);
+    if (!PlugAndWait(*drives, simulated.monitor(), main, againConnect)) return 1;
     Pump();
 
     start = Clock::now();
