@@ -14,7 +14,7 @@
 
 #include "device/device_state.h"
 #include "device/page_ids.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "pages/layout_Page.h"
 
 class app_module_bridge;

@@ -23,7 +23,7 @@
 #include "app/app.h"
 #include "app/main_frame.h"
 #include "bench/gui_bench_util.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "platform/device_monitor.h"
 #include "platform/simulated_recorder.h"
 #include "schedule/editor/scheduler_dialog.h"

@@ -287,13 +287,6 @@ std::string describe(const ScsiFailure& failure) {
   return text;
 }
 
-std::int32_t utc_offset_seconds() {
-  tzset();
-  // `timezone` is the zone's standard offset in seconds west of UTC, whatever
-  // the date.
-  return static_cast<std::int32_t>(-timezone);
-}
-
 CivilTime local_civil_time(std::int64_t unix_seconds) {
   std::time_t t = static_cast<std::time_t>(unix_seconds);
   std::tm tm{};

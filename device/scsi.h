@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/drive_access.h"
+#include "platform/time_zone.h"
 
 // Vendor mode pages.
 constexpr std::uint8_t kPageInfo = 0x27;      // 32 bytes, read only
@@ -114,10 +115,6 @@ struct ScsiFailure {
 ScsiFailure last_scsi_failure();
 // One line: command, page, status, length and the sense bytes.
 std::string describe(const ScsiFailure& failure);
-
-// Standard offset of the local zone in seconds east of UTC; daylight saving
-// is never applied.
-std::int32_t utc_offset_seconds();
 
 // A date and time broken down into fields (month 1-12).
 struct CivilTime {

@@ -13,7 +13,7 @@
 #include "device/model_table.h"
 #include "device/page_ids.h"
 #include "pages/app_pageSettings.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "pages/page_factories.h"
 #include "platform/config_store.h"
 #include "platform/gui/bitmaps.h"

@@ -18,7 +18,7 @@
 #include "device/model_table.h"
 #include "device/scsi.h"
 #include "pages/app_pageSettings.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "pages/page_factories.h"
 #include "pages/page_manager.h"
 #include "platform/gui/bitmaps.h"

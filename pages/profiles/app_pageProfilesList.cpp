@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "device/settings_record.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/gui_font.h"
 #include "widgets/layout_ScolledPanel.h"

@@ -3,7 +3,7 @@
 #include <wx/intl.h>
 
 #include "device/model_table.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "platform/gui/gui_font.h"
 #include "widgets/layout_ScolledPanel.h"
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "schedule/editor/scheduler_dialog.h"
 #include "schedule/editor/table_helper.h"
 #include "schedule/editor/task_config_dialog.h"

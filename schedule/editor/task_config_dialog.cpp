@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/catalog_text.h"
 

@@ -29,7 +29,7 @@
 #include "device/model_table.h"
 #include "device/page_ids.h"
 #include "pages/app_pageOption.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "pages/page_manager.h"
 #include "platform/config_store.h"
 #include "tests/gui/gui_test_util.h"

@@ -27,7 +27,7 @@
 #include "device/model_table.h"
 #include "device/scsi.h"
 #include "device/settings_record.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "pages/profiles/app_pageProfilesList.h"
 #include "platform/config_store.h"
 #include "platform/device_monitor.h"

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "schedule/editor/scheduler_dialog.h"
 #include "schedule/editor/table.h"
 #include "schedule/editor/table_helper.h"

@@ -21,7 +21,7 @@
 #include "app/main_frame.h"
 #include "device/scsi.h"
 #include "device/settings_record.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "pages/settings/settings_pages.h"
 #include "platform/device_monitor.h"
 #include "platform/simulated_recorder.h"

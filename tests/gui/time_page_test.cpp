@@ -37,7 +37,7 @@
 #include "device/module.h"
 #include "device/scsi.h"
 #include "pages/app_pageTime.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "pages/page_manager.h"
 #include "platform/drive_access.h"
 #include "platform/simulated_recorder.h"
