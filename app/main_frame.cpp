@@ -542,6 +542,8 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
       syncTag_ = 0;
       syncPage_ = -1;
       MarkNotKept(pageId);
+      ShowCurrentState();
+      KeepSentSchedule();
       if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
       break;
     }
@@ -561,6 +563,20 @@ void wxMainFrame::MarkNotKept(std::int32_t pageId) {
   } else if (page != nullptr) {
     page->SetState(kPageNotSynced);
   }
+}
+
+void wxMainFrame::ShowCurrentState() {
+  layout_Page* page = Current();
+  if (page == nullptr) return;
+  // The Date Time page shows the state of its selected source.
+  if (page == GetPage(kPageTime)) page->UpdateDependents();
+  else page->SetState(page->GetState());
+}
+
+void wxMainFrame::KeepSentSchedule() {
+  // The schedule the recorder did not take is still the user's.
+  if (const ScheduleData* sent = bridge->last_sync().schedule.get())
+    editedSchedule_ = std::make_unique<ScheduleData>(*sent);
 }
 
 bool wxMainFrame::HasUnsentEdits(std::int32_t pageId) const {
@@ -631,6 +647,7 @@ void wxMainFrame::OnRecorderDataRead() {
     if (!kept) {
       notKept = syncPage_;
       edits_[static_cast<std::size_t>(notKept)].unkept = true;
+      KeepSentSchedule();
     }
     syncTag_ = 0;
     syncPage_ = -1;
@@ -677,6 +694,9 @@ void wxMainFrame::OnRecorderDataRead() {
     }
   }
   if (notKept >= 0) MarkNotKept(notKept);
+  // The status widget shows the last state set; that of another page may
+  // have been set after the current page's.
+  ShowCurrentState();
 
   pages->ChangeEveryState(kPageDisconnected, kPageConnected);
 

@@ -119,6 +119,11 @@ class wxMainFrame : public wxFrame {
   bool SyncKept() const;
   // A sync of the page was not kept: the page keeps the user's choices.
   void MarkNotKept(std::int32_t pageId);
+  // A schedule the last sync wrote and the recorder did not take stays the
+  // one the editor and the next sync use.
+  void KeepSentSchedule();
+  // Puts the current page's state back into the status widget.
+  void ShowCurrentState();
   // The page holds choices the recorder has not (yet) confirmed: changed
   // since its last sync was sent, or that sync not kept.
   bool HasUnsentEdits(std::int32_t pageId) const;
