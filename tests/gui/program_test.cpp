@@ -828,6 +828,19 @@ int ScheduleReads(const SimulatedRecorder& recorder, std::uint8_t block) {
   return n;
 }
 
+// The K53's three blocks as the recorder holds them.
+std::unique_ptr<ScheduleData> StoredSchedule(const SimulatedRecorder& recorder) {
+  std::unique_ptr<ScheduleData> schedule;
+  for (std::uint8_t b = 0; b < 3; ++b) {
+    const auto block = recorder.schedule_block(b);
+    if (!block) return nullptr;
+    std::uint8_t raw[48];
+    std::copy(block->begin(), block->end(), raw);
+    apply_schedule_packet(schedule, SchedulePacket::FromBytes(raw));
+  }
+  return schedule;
+}
+
 // The three kinds of page a sync starts from, driven as the user would:
 // Choose(n) makes the n-th of a few different choices.
 enum class SyncedPage { kSettings, kProfiles, kDateTime };
@@ -1006,13 +1019,7 @@ TEST_P(NotKeptTest, WriteAnsweredGoodButNotKeptIsReportedAndTheChoiceStays) {
   ASSERT_NO_FATAL_FAILURE(AwaitFullReads(ReadBacks()));
   EXPECT_EQ(StatusText(), Synced());
   if (scheduleEdited) {
-    std::unique_ptr<ScheduleData> held;
-    for (std::uint8_t b = 0; b < 3; ++b) {
-      std::uint8_t raw[48];
-      const auto block = *recorder_.schedule_block(b);
-      std::copy(block.begin(), block.end(), raw);
-      apply_schedule_packet(held, SchedulePacket::FromBytes(raw));
-    }
+    const std::unique_ptr<ScheduleData> held = StoredSchedule(recorder_);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->slot(34), task);
   }
@@ -1033,13 +1040,7 @@ TEST_F(FaultProgramTest, ScheduleRepliesNamingOtherBlocksStillShowTheRecorder) {
   Start();
   PlugAndWait(recorder);
   EXPECT_EQ(frame()->GetBanner()->GetModelText(), "K53");
-  std::unique_ptr<ScheduleData> stored;
-  for (std::uint8_t b = 0; b < 3; ++b) {
-    std::uint8_t raw[48];
-    const auto block = *recorder.schedule_block(b);
-    std::copy(block.begin(), block.end(), raw);
-    apply_schedule_packet(stored, SchedulePacket::FromBytes(raw));
-  }
+  const std::unique_ptr<ScheduleData> stored = StoredSchedule(recorder);
   const ScheduleData* shown = frame()->GetDeviceState().schedule();
   ASSERT_NE(shown, nullptr);
   ASSERT_TRUE(stored);
