@@ -21,6 +21,14 @@ inline constexpr MessageRecord kWriteFailedMessage{
                 "and sync again."),
     kMessageStyleWarning};
 
+// Shown when the user confirms the schedule editor after a read of the
+// recorder replaced the schedule with one the edit no longer fits.
+inline constexpr MessageRecord kScheduleNotKeptMessage{
+    wxTRANSLATE("Warning!!"),
+    wxTRANSLATE("The DVR's schedule changed while the schedule editor was open.\nYour schedule changes were "
+                "not kept."),
+    kMessageStyleWarning};
+
 class MessageBoxSet {
  public:
   // Builds box i from row i of kMessageTable. The locale is only kept for the
@@ -35,10 +43,13 @@ class MessageBoxSet {
   wxMessageDialog* box(int index) const;
   // The box of kWriteFailedMessage.
   wxMessageDialog* write_failed_box() const { return write_failed_.get(); }
+  // The box of kScheduleNotKeptMessage.
+  wxMessageDialog* schedule_not_kept_box() const { return schedule_not_kept_.get(); }
   wxLocale* locale() const { return locale_; }
 
  private:
   wxLocale* locale_;
   std::array<std::unique_ptr<wxMessageDialog>, kMessageBoxCount> boxes_;
   std::unique_ptr<wxMessageDialog> write_failed_;
+  std::unique_ptr<wxMessageDialog> schedule_not_kept_;
 };

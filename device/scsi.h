@@ -32,6 +32,12 @@ struct DeviceRecord {
 };
 static_assert(sizeof(DeviceRecord) == 152, "DeviceRecord is a 152-byte payload");
 
+// Information byte 0 means nothing to the program, so the two modules use it
+// as a tag: the bridge marks the writes of each sync with one, and the
+// recorder module marks a full read made after writes with the tag of the
+// last write before it (0 on every other full read).
+constexpr std::size_t kRecordTagByte = 0;
+
 // The request area handed to the driver, then what the driver does not see.
 struct ScsiRequest {
   std::uint8_t buffer[platform::kPassThroughBufferSize];
@@ -89,10 +95,11 @@ bool scsi_mode_select(ScsiRequest& request, std::size_t n, const std::uint8_t* p
                       std::uint8_t page);
 
 // Page reads and writes; each opens the volume, sends one request and closes it.
-// A read copies into the record only on success. A schedule reply of a
-// schedule type that names another block than the one asked for is a failed
-// read. write_time_page first turns a
-// time of 0 into now_as_standard_time() and leaves that value in the record.
+// A read copies into the record only on success. A stored schedule block
+// whose index byte names another block than the one asked for is taken as
+// the block asked for, its index put back (last_schedule_reply tells).
+// write_time_page first turns a time of 0 into now_as_standard_time() and
+// leaves that value in the record.
 bool read_info_page(DeviceRecord& record);
 bool read_time_page(DeviceRecord& record);
 bool write_time_page(DeviceRecord& record);
@@ -104,15 +111,22 @@ bool write_schedule_page(DeviceRecord& record);
 // The last failed request of the calling thread, for the log.
 struct ScsiFailure {
   bool call_failed = false;   // the pass-through call itself failed
-  bool wrong_block = false;   // a schedule reply named another block
   std::uint8_t opcode = 0;
   std::uint8_t page = 0;
   std::uint8_t subpage = 0;
   std::uint8_t status = 0;    // the device's status byte
-  std::uint32_t transferred = 0;  // data bytes moved (the block named, for wrong_block)
+  std::uint32_t transferred = 0;  // data bytes moved
   std::uint8_t sense[18] = {};
 };
 ScsiFailure last_scsi_failure();
+
+// The last successful schedule read of the calling thread.
+struct ScheduleReply {
+  bool other_block = false;  // the reply named another block than the one asked for
+  std::uint8_t asked = 0;
+  std::uint8_t named = 0;
+};
+ScheduleReply last_schedule_reply();
 // One line: command, page, status, length and the sense bytes.
 std::string describe(const ScsiFailure& failure);
 

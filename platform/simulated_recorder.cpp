@@ -154,6 +154,8 @@ struct SimulatedRecorder::State {
   Block settings{};
   std::map<std::uint8_t, Block> schedule;
   bool block_descriptor = false;
+  bool forget = false;
+  int forget_page = -1;
 
   int fail_count = 0;
   int short_count = 0;
@@ -363,6 +365,11 @@ struct SimulatedRecorder::State {
     if (spec == nullptr || !spec->writable || n != spec->length || at + 2 + n > length)
       return reject(request, kAscInvalidFieldInList);
     const std::uint8_t* data = list + at + 2;
+    if (forget && (forget_page < 0 || forget_page == spec->code)) {
+      request.buffer[kScsiStatus] = kStatusGood;
+      bytes_returned = static_cast<std::uint32_t>(request.data_offset);
+      return Outcome::kDone;
+    }
     switch (spec->code) {
       case 0x24: std::copy(data, data + n, clock.begin()); break;
       case 0x25: std::copy(data, data + n, settings.begin()); break;
@@ -495,6 +502,12 @@ void SimulatedRecorder::inject_fault(Fault fault, bool write, std::uint8_t page,
   if (count <= 0) return;
   std::lock_guard<std::mutex> hold(state_->lock);
   state_->faults.push_back({fault, write, static_cast<std::uint8_t>(page & 0x3F), block, count});
+}
+
+void SimulatedRecorder::forget_writes(bool forget, int page) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->forget = forget;
+  state_->forget_page = page < 0 ? -1 : (page & 0x3F);
 }
 
 void SimulatedRecorder::set_block_descriptor(bool present) {

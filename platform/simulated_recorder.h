@@ -91,6 +91,10 @@ class SimulatedRecorder {
   enum class Fault { kFail, kShortReply, kCheckCondition, kWrongBlock, kPull };
   void inject_fault(Fault fault, bool write, std::uint8_t page, int count = 1, int block = -1);
 
+  // While set, MODE SELECT of `page` (-1: every page) is answered GOOD and
+  // nothing of it is kept, as a recorder that drops what it is sent.
+  void forget_writes(bool forget, int page = -1);
+
   // MODE SENSE replies carry one 8-byte block descriptor before the page, as
   // some targets send although the recorder does not.
   void set_block_descriptor(bool present);

@@ -185,3 +185,11 @@ void app_pageProfilesList::LoadSettings(const SettingsRecord& record) {
     CheckNone();
   UpdateDependents();
 }
+
+SettingsBytes app_pageProfilesList::ChosenBytes(const SettingsRecord& collected) const {
+  SettingsBytes bytes;
+  for (std::size_t i = 0; i < kSettingUsedBytes; ++i) {
+    if (collected[i] != kSettingNotSet && kSettingBytes[i].choices.size() != 0) bytes.set(i);
+  }
+  return bytes;
+}

@@ -116,3 +116,9 @@ void app_pageSettingsRows::LoadSettings(const SettingsRecord& record) {
     groups[i]->Select(static_cast<int>(layout_.rows[i].IndexFor(record)));
   UpdateDependents();
 }
+
+SettingsBytes app_pageSettingsRows::ChosenBytes(const SettingsRecord&) const {
+  SettingsBytes bytes;
+  for (const SettingRowSpec& row : layout_.rows) bytes.set(row.Byte());
+  return bytes;
+}

@@ -746,6 +746,7 @@ TEST_F(DvrInterfaceTest, FaultyReadsAreRetriedAndNeverPassedOnAsTheRecordersPage
     cases.push_back({fault, kPageClock, -1, true, kPageReadAttempts});
     cases.push_back({fault, kPageSchedule, 1, true, kPageReadAttempts});
   }
+  // A reply naming another block is the block asked for, at the first try.
   cases.push_back({Fault::kWrongBlock, kPageSchedule, 0, false, kPageReadAttempts});
   cases.push_back({Fault::kWrongBlock, kPageSchedule, 1, true, kPageReadAttempts});
   // Once is not for good: the read is tried again and goes through.
@@ -778,7 +779,7 @@ TEST_F(DvrInterfaceTest, FaultyReadsAreRetriedAndNeverPassedOnAsTheRecordersPage
       ASSERT_TRUE(bridge.wait_for(MSG_DEVICE_REMOVED, 'E', from).has_value());
       continue;
     }
-    if (c.count >= kPageReadAttempts) {
+    if (c.count >= kPageReadAttempts && c.fault != Fault::kWrongBlock) {
       EXPECT_EQ(heard, Ids{});
       // The recorder was asked again, a few times, and nothing was written.
       int asked = 0;
@@ -804,6 +805,12 @@ TEST_F(DvrInterfaceTest, FaultyReadsAreRetriedAndNeverPassedOnAsTheRecordersPage
       EXPECT_EQ(bytes(got.settings), bytes(recorder.settings()));
       const std::uint8_t block = c.next_block ? 1 : 0;
       EXPECT_EQ(bytes(got.schedule_packet), bytes(*recorder.schedule_block(block)));
+      if (c.fault == Fault::kWrongBlock) {
+        int asked = 0;
+        for (const auto& command : recorder.commands())
+          if (command.opcode == 0x1A && command.page == kPageSchedule) ++asked;
+        EXPECT_EQ(asked, 1);
+      }
     }
     // A device change with nothing left to read again posts nothing for it.
     from = bridge.size();
@@ -939,4 +946,39 @@ TEST_F(DvrInterfaceTest, RecorderPulledMidRequestAndPluggedBackIsConnectedAgain)
   EXPECT_EQ(std::count(heard.begin(), heard.end(), MSG_DATA_READ), 1);
   EXPECT_EQ(std::count(heard.begin(), heard.end(), MSG_DEVICE_REMOVED), 0);
   EXPECT_EQ(bytes(bridge.at(*at).record().settings), bytes(settings_of(1)));
+}
+
+// A recorder whose schedule replies name other blocks: each is decoded as the
+// block asked for, and the mismatch is logged once per connection.
+TEST_F(DvrInterfaceTest, ScheduleRepliesNamingAnotherBlockAreLoggedOncePerConnection) {
+  start();
+  auto mismatch_lines = [](const std::string& log) {
+    int n = 0;
+    for (std::size_t at = log.find("taken as block"); at != std::string::npos;
+         at = log.find("taken as block", at + 1))
+      ++n;
+    return n;
+  };
+  for (int connection = 0; connection < 2; ++connection) {
+    SCOPED_TRACE(connection);
+    SimulatedRecorder recorder = old_recorder();
+    recorder.inject_fault(Fault::kWrongBlock, false, kPageSchedule, 100);
+    testing::internal::CaptureStderr();
+    const DeviceRecord first = connect('E', recorder);
+    std::size_t from = bridge.size();
+    DeviceRecord request = first;
+    request.schedule_packet[1] = 2;
+    send(MSG_READ_NEXT_BLOCK, request);
+    auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+    ASSERT_TRUE(at.has_value());
+    settle();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bytes(first.schedule_packet), bytes(*recorder.schedule_block(0)));
+    EXPECT_EQ(bytes(bridge.at(*at).record().schedule_packet), bytes(*recorder.schedule_block(2)));
+    EXPECT_EQ(mismatch_lines(log), 1) << log;
+    from = bridge.size();
+    drives->pull('E');
+    dvr->recheck_drives();
+    ASSERT_TRUE(bridge.wait_for(MSG_DEVICE_REMOVED, 'E', from).has_value());
+  }
 }
