@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "device/module.h"
+#include "pages/page_services.h"
 #include "device/scsi.h"
 #include "device/settings_record.h"
 #include "schedule/schedule_data.h"
@@ -35,7 +36,7 @@ struct SentSync {
   std::chrono::steady_clock::time_point at;
 };
 
-class app_module_bridge final : public module {
+class app_module_bridge final : public module, public RecorderRequests {
  public:
   // The window's notification handler: called on the GUI thread with
   // MSG_DEVICE_REMOVED, MSG_NO_MEDIUM, MSG_DATA_READ or MSG_WRITE_FAILED once
@@ -56,11 +57,11 @@ class app_module_bridge final : public module {
 
   // GUI thread. Renames the misdated recordings, then asks for the clock to be
   // set to *time, or to now when time is null.
-  void send_time(const std::int64_t* time = nullptr);
+  void send_time(const std::int64_t* time) override;
   // GUI thread. A record with no byte set is refused with box 4; otherwise the
   // settings are written, followed by the schedule when the record selects
   // scheduled recording.
-  void send_settings(const SettingsRecord& settings);
+  void send_settings(const SettingsRecord& settings) override;
   // GUI thread. Writes the schedule's blocks from the last down to 1, then
   // block 0 (which makes the recorder module read everything again).
   void send_schedule();

@@ -15,8 +15,8 @@
 
 #include "device/device_state.h"
 #include "device/page_ids.h"
-#include "widgets/control_ids.h"
 #include "pages/layout_Page.h"
+#include "widgets/control_ids.h"
 
 class app_module_bridge;
 class dvr_interface;

@@ -9,6 +9,7 @@
 #include <wx/translation.h>
 
 #include "device/model_table.h"
+#include "pages/page_services.h"
 
 class wxLocale;
 class wxWindow;
@@ -29,7 +30,7 @@ inline constexpr MessageRecord kScheduleNotKeptMessage{
                 "not kept."),
     kMessageStyleWarning};
 
-class MessageBoxSet {
+class MessageBoxSet final : public PageMessageBoxes {
  public:
   // Builds box i from row i of kMessageTable. The locale is only kept for the
   // set's owner. Build the set after the catalog is loaded.
@@ -40,7 +41,7 @@ class MessageBoxSet {
   MessageBoxSet& operator=(const MessageBoxSet&) = delete;
 
   // Box i (kBoxNoCard to kBoxChooseProfile); null for any other index.
-  wxMessageDialog* box(int index) const;
+  wxMessageDialog* box(int index) const override;
   // The box of kWriteFailedMessage.
   wxMessageDialog* write_failed_box() const { return write_failed_.get(); }
   // The box of kScheduleNotKeptMessage.

@@ -13,16 +13,14 @@
 #include <limits>
 #include <new>
 
-#include "app/app_module_bridge.h"
-#include "app/message_boxes.h"
 #include "device/model_table.h"
 #include "device/scsi.h"
 #include "pages/app_pageSettings.h"
-#include "widgets/control_ids.h"
 #include "pages/page_factories.h"
 #include "pages/page_manager.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/gui_font.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_ScolledPanel.h"
 
 const std::array<const char*, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -139,7 +137,7 @@ app_pageTime::app_pageTime(const PageManager& m, std::uint16_t id) : layout_Page
 
 app_pageTime::~app_pageTime() = default;
 
-void app_pageTime::BuildControls(app_module_bridge* bridge, wxMessageDialog* errorBox) {
+void app_pageTime::BuildControls(RecorderRequests* bridge, wxMessageDialog* errorBox) {
   bridge_ = bridge;
   errorBox_ = errorBox;
   const wxFont captionFont = app_pageSettings::RowCaptionFont();

@@ -10,7 +10,7 @@
 
 #include "pages/layout_Page.h"
 
-class app_module_bridge;
+class RecorderRequests;
 class PageManager;
 class wxDatePickerCtrl;
 class wxMessageDialog;
@@ -67,7 +67,7 @@ class app_pageTime : public layout_Page {
   ~app_pageTime() override;
 
   // Neither is owned; either may be null (nothing is sent / shown then).
-  void BuildControls(app_module_bridge* bridge, wxMessageDialog* errorBox);
+  void BuildControls(RecorderRequests* bridge, wxMessageDialog* errorBox);
 
   // The PC clock texts from the current local time (main window's timer).
   void UpdatePcClock();
@@ -114,7 +114,7 @@ class app_pageTime : public layout_Page {
   std::array<wxWindow*, 4> CustomSourceWindows() const;
 
   wxMessageDialog* errorBox_ = nullptr;
-  app_module_bridge* bridge_ = nullptr;
+  RecorderRequests* bridge_ = nullptr;
   wxRadioButton* pcRadio_ = nullptr;
   wxStaticText* pcDateLabel_ = nullptr;
   wxStaticText* pcTimeLabel_ = nullptr;

@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "device/settings_record.h"
-#include "widgets/control_ids.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/gui_font.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_ScolledPanel.h"
 
 namespace {

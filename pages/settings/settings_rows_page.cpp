@@ -3,8 +3,8 @@
 #include <wx/intl.h>
 
 #include "device/model_table.h"
-#include "widgets/control_ids.h"
 #include "platform/gui/gui_font.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_ScolledPanel.h"
 
 namespace {

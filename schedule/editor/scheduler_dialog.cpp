@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#include "widgets/control_ids.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/catalog_text.h"
 #include "schedule/editor/table.h"
 #include "schedule/editor/table_helper.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_Img.h"
 #include "widgets/layout_ImgButton.h"
 

@@ -1011,7 +1011,9 @@ TEST_P(NotKeptTest, WriteAnsweredGoodButNotKeptIsReportedAndTheChoiceStays) {
   ASSERT_NO_FATAL_FAILURE(AwaitFullReads(1));
   EXPECT_EQ(Shown(), 0);
   EXPECT_EQ(StatusText(), NotSynced());
-  if (scheduleEdited) EXPECT_EQ(frame()->GetDeviceState().schedule()->slot(34), task);
+  if (scheduleEdited) {
+    EXPECT_EQ(frame()->GetDeviceState().schedule()->slot(34), task);
+  }
 
   // Once the recorder keeps what it is sent, the same sync is saved.
   recorder_.clear_log();

@@ -283,7 +283,9 @@ TEST_P(ScheduleReplacedTest, OkAfterAReadReplacedTheScheduleKeepsTheEditOrSaysIt
   } else {
     EXPECT_EQ(script_.messages, std::vector<std::string>{kScheduleNotKeptMessage.message});
     EXPECT_NE(Status(), "Settings Not Sync");
-    if (schedule != nullptr) EXPECT_TRUE(schedule->slot(35).empty());
+    if (schedule != nullptr) {
+      EXPECT_TRUE(schedule->slot(35).empty());
+    }
   }
   EXPECT_EQ(ModeSelects(), 0);
 }

@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "widgets/control_ids.h"
 #include "schedule/editor/scheduler_dialog.h"
 #include "schedule/editor/table.h"
 #include "schedule/editor/table_helper.h"
 #include "schedule/editor/task_config_dialog.h"
 #include "tests/gui/gui_test_util.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_ImgButton.h"
 
 namespace schedule_test {
