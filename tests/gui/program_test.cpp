@@ -42,6 +42,7 @@
 #include "device/scsi.h"
 #include "pages/app_pageOption.h"
 #include "pages/app_pageTime.h"
+#include "widgets/layout_DateTimePicker.h"
 #include "pages/settings/settings_rows_page.h"
 #include "platform/config_store.h"
 #include "platform/device_monitor.h"

@@ -37,6 +37,7 @@
 #include "device/module.h"
 #include "device/scsi.h"
 #include "pages/app_pageTime.h"
+#include "widgets/layout_DateTimePicker.h"
 #include "pages/control_ids.h"
 #include "pages/page_manager.h"
 #include "platform/drive_access.h"
