@@ -144,8 +144,9 @@ void layout_FieldPicker::ValueChangedByUser(int selectField) {
 
 int layout_FieldPicker::FieldAtCaret() const { return FieldAt(text_->GetValue(), text_->GetInsertionPoint()); }
 
-void layout_FieldPicker::StepFieldAtCaret(int delta) {
-  const int field = FieldAtCaret();
+void layout_FieldPicker::StepFieldAtCaret(int delta) { StepAndShow(FieldAtCaret(), delta); }
+
+void layout_FieldPicker::StepAndShow(int field, int delta) {
   if (StepField(field, delta)) {
     ValueChangedByUser(field);
   } else {
@@ -263,36 +264,43 @@ void layout_DatePicker::BuildCalendar() {
                                  wxCAL_SHOW_HOLIDAYS);
   calendar_->SetSize(calendar_->GetBestSize());
   popup_->SetClientSize(calendar_->GetSize());
-  // Moving through the days takes each one; a click on a day, a double
-  // click or Enter also closes the calendar, Escape just closes it.
-  calendar_->Bind(wxEVT_CALENDAR_SEL_CHANGED, [this](wxCalendarEvent&) { TakeCalendarDate(); });
+  // Every day selected is taken. The native calendar keeps its mouse
+  // events to itself, so a selection that neither turned the page nor came
+  // from a key counts as a click on a day and closes the calendar; so do a
+  // double click and Enter. Escape just closes it.
+  calendar_->Bind(wxEVT_CALENDAR_SEL_CHANGED, [this](wxCalendarEvent&) {
+    TakeCalendarDate();
+    const bool byKey = keyPressed_;
+    CallAfter([this, byKey] {
+      // The page turn is told after the selection it brings.
+      const bool clicked = !byKey && !pageTurned_;
+      pageTurned_ = false;
+      if (clicked) CloseCalendar();
+    });
+  });
   calendar_->Bind(wxEVT_CALENDAR_DOUBLECLICKED, [this](wxCalendarEvent&) {
     TakeCalendarDate();
     CloseCalendar();
   });
   calendar_->Bind(wxEVT_CALENDAR_PAGE_CHANGED, [this](wxCalendarEvent&) { pageTurned_ = true; });
-  calendar_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
-    pageTurned_ = false;
-    event.Skip();
-  });
-  calendar_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-    event.Skip();
-    const bool onDay = !pageTurned_;
-    CallAfter([this, onDay] {
-      if (onDay) CloseCalendar();
-    });
-  });
   calendar_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     switch (event.GetKeyCode()) {
       case WXK_RETURN:
       case WXK_NUMPAD_ENTER:
-        TakeCalendarDate();
-        CloseCalendar();
+        // The calendar selects the day it marks, then it closes.
+        event.Skip();
+        CallAfter([this] {
+          TakeCalendarDate();
+          CloseCalendar();
+        });
         break;
       case WXK_ESCAPE:
         CloseCalendar();
         break;
       default:
+        // A selection the key brings comes before this is cleared.
+        keyPressed_ = true;
+        CallAfter([this] { keyPressed_ = false; });
         event.Skip();
     }
   });
@@ -385,6 +393,8 @@ void layout_TimePicker::SendChanged() {
 }
 
 void layout_TimePicker::OnButton(int part) {
-  GetText()->SetFocus();
-  StepFieldAtCaret(part);
+  // Taking the focus selects the whole text: the field is the one before.
+  const int field = FieldAtCaret();
+  if (!GetText()->HasFocus()) GetText()->SetFocus();
+  StepAndShow(field, part);
 }

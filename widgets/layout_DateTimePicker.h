@@ -67,6 +67,8 @@ class layout_FieldPicker : public wxPanel {
 
   // Shows the value as text (no event).
   void ShowValue();
+  // Steps that field; the stepped field is selected.
+  void StepAndShow(int field, int delta);
   // The field's value changed by the user: shown and announced.
   void ValueChangedByUser(int selectField);
 
@@ -126,7 +128,9 @@ class layout_DatePicker : public layout_FieldPicker {
   void TakeCalendarDate();
 
   picker_fields::Date date_;
-  bool pageTurned_ = false;  // the calendar's month changed since the button went down
+  // Since the calendar's last selection: its month changed, a key was pressed.
+  bool pageTurned_ = false;
+  bool keyPressed_ = false;
   wxPopupTransientWindow* popup_ = nullptr;
   wxCalendarCtrl* calendar_ = nullptr;
 };
