@@ -110,8 +110,9 @@ void layout_PickerButton::OnCaptureLost(wxMouseCaptureLostEvent&) {
 // ---------------------------------------------------------------------------
 
 layout_FieldPicker::layout_FieldPicker(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxString& name,
-                                       layout_PickerButton::Kind kind, const std::vector<wxString>& sampleTexts)
-    : wxPanel(parent, id, pos, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, name) {
+                                       layout_PickerButton::Kind kind, const std::vector<wxString>& sampleTexts,
+                                       FieldLayout layout)
+    : wxPanel(parent, id, pos, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, name), layout_(layout) {
   text_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxDefaultSize, wxTE_PROCESS_ENTER);
   int widest = 0;
   for (const wxString& sample : sampleTexts) widest = std::max(widest, text_->GetTextExtent(sample).x);
@@ -137,12 +138,14 @@ void layout_FieldPicker::ShowValue() {
 
 void layout_FieldPicker::ValueChangedByUser(int selectField) {
   ShowValue();
-  const picker_fields::Range range = FieldRange(text_->GetValue(), selectField);
+  const picker_fields::Range range = layout_.fieldRange(text_->GetValue(), selectField);
   text_->SetSelection(range.from, range.to);
   SendChanged();
 }
 
-int layout_FieldPicker::FieldAtCaret() const { return FieldAt(text_->GetValue(), text_->GetInsertionPoint()); }
+int layout_FieldPicker::FieldAtCaret() const {
+  return layout_.fieldAt(text_->GetValue(), text_->GetInsertionPoint());
+}
 
 void layout_FieldPicker::StepFieldAtCaret(int delta) { StepAndShow(FieldAtCaret(), delta); }
 
@@ -152,7 +155,7 @@ void layout_FieldPicker::StepAndShow(int field, int delta) {
   } else {
     // A text being typed that is no value yet gives way to the value.
     ShowValue();
-    const picker_fields::Range range = FieldRange(text_->GetValue(), field);
+    const picker_fields::Range range = layout_.fieldRange(text_->GetValue(), field);
     text_->SetSelection(range.from, range.to);
   }
 }
@@ -194,7 +197,8 @@ std::vector<wxString> DateSamples() {
 
 layout_DatePicker::layout_DatePicker(wxWindow* parent, wxWindowID id, const wxDateTime& value, const wxPoint& pos,
                                      const wxString& name)
-    : layout_FieldPicker(parent, id, pos, name, layout_PickerButton::kDropDown, DateSamples()),
+    : layout_FieldPicker(parent, id, pos, name, layout_PickerButton::kDropDown, DateSamples(),
+                         {picker_fields::DateFieldAt, picker_fields::DateFieldRange}),
       date_(DateOf(UsableDate(value) ? value : wxDateTime::Today())) {
   ShowValue();
 }
@@ -218,14 +222,6 @@ bool layout_DatePicker::TakeText(const wxString& text) {
   if (!date || *date == date_) return false;
   date_ = *date;
   return true;
-}
-
-int layout_DatePicker::FieldAt(const wxString& text, long caret) const {
-  return picker_fields::DateFieldAt(text, caret);
-}
-
-picker_fields::Range layout_DatePicker::FieldRange(const wxString& text, int field) const {
-  return picker_fields::DateFieldRange(text, field);
 }
 
 bool layout_DatePicker::StepField(int field, int delta) {
@@ -335,7 +331,8 @@ void layout_DatePicker::TakeCalendarDate() {
 layout_TimePicker::layout_TimePicker(wxWindow* parent, wxWindowID id, const wxDateTime& value, const wxPoint& pos,
                                      const wxString& name)
     : layout_FieldPicker(parent, id, pos, name, layout_PickerButton::kUpDown,
-                         {picker_fields::FormatTime({20, 00, 00}), picker_fields::FormatTime({8, 88, 88})}) {
+                         {picker_fields::FormatTime({20, 00, 00}), picker_fields::FormatTime({8, 88, 88})},
+                         {picker_fields::TimeFieldAt, picker_fields::TimeFieldRange}) {
   const wxDateTime v = value.IsValid() ? value : wxDateTime::Now();
   time_ = {v.GetHour(), v.GetMinute(), v.GetSecond()};
   ShowValue();
@@ -370,14 +367,6 @@ bool layout_TimePicker::TakeText(const wxString& text) {
   if (!time || *time == time_) return false;
   time_ = *time;
   return true;
-}
-
-int layout_TimePicker::FieldAt(const wxString& text, long caret) const {
-  return picker_fields::TimeFieldAt(text, caret);
-}
-
-picker_fields::Range layout_TimePicker::FieldRange(const wxString& text, int field) const {
-  return picker_fields::TimeFieldRange(text, field);
 }
 
 bool layout_TimePicker::StepField(int field, int delta) {

@@ -61,9 +61,15 @@ class layout_FieldPicker : public wxPanel {
   int FieldAtCaret() const;
 
  protected:
+  // Where the fields of a text lie.
+  struct FieldLayout {
+    int (*fieldAt)(const wxString& text, long caret);
+    picker_fields::Range (*fieldRange)(const wxString& text, int field);
+  };
   // Wide enough for the widest of the sample texts.
   layout_FieldPicker(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxString& name,
-                     layout_PickerButton::Kind kind, const std::vector<wxString>& sampleTexts);
+                     layout_PickerButton::Kind kind, const std::vector<wxString>& sampleTexts,
+                     FieldLayout layout);
 
   // Shows the value as text (no event).
   void ShowValue();
@@ -75,8 +81,6 @@ class layout_FieldPicker : public wxPanel {
   virtual wxString ValueText() const = 0;
   // Takes the text when it is a whole date or time; true when the value changed.
   virtual bool TakeText(const wxString& text) = 0;
-  virtual int FieldAt(const wxString& text, long caret) const = 0;
-  virtual picker_fields::Range FieldRange(const wxString& text, int field) const = 0;
   // True when the value changed.
   virtual bool StepField(int field, int delta) = 0;
   virtual void SendChanged() = 0;
@@ -90,6 +94,7 @@ class layout_FieldPicker : public wxPanel {
   void OnTextEnter(wxCommandEvent& event);
   void OnTextFocusLost(wxFocusEvent& event);
 
+  FieldLayout layout_;
   wxTextCtrl* text_ = nullptr;
   layout_PickerButton* button_ = nullptr;
   bool showing_ = false;  // the text is being set from the value
@@ -116,8 +121,6 @@ class layout_DatePicker : public layout_FieldPicker {
  protected:
   wxString ValueText() const override;
   bool TakeText(const wxString& text) override;
-  int FieldAt(const wxString& text, long caret) const override;
-  picker_fields::Range FieldRange(const wxString& text, int field) const override;
   bool StepField(int field, int delta) override;
   void SendChanged() override;
   void OnButton(int part) override;
@@ -149,8 +152,6 @@ class layout_TimePicker : public layout_FieldPicker {
  protected:
   wxString ValueText() const override;
   bool TakeText(const wxString& text) override;
-  int FieldAt(const wxString& text, long caret) const override;
-  picker_fields::Range FieldRange(const wxString& text, int field) const override;
   bool StepField(int field, int delta) override;
   void SendChanged() override;
   void OnButton(int part) override;
