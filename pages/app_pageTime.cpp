@@ -1,13 +1,11 @@
 #include "pages/app_pageTime.h"
 
-#include <wx/datectrl.h>
 #include <wx/datetime.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/timectrl.h>
 
 #include <ctime>
 #include <limits>
@@ -21,6 +19,7 @@
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/gui_font.h"
 #include "widgets/control_ids.h"
+#include "widgets/layout_DateTimePicker.h"
 #include "widgets/layout_ScolledPanel.h"
 
 const std::array<const char*, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -155,12 +154,10 @@ void app_pageTime::BuildControls(RecorderRequests* bridge, wxMessageDialog* erro
   customRadio_ = NewSourceRadio(panel, _("Custom Date Time"), s1 + kTimeCaptionDy, 0, captionFont);
   customDateLabel_ = NewText(panel, _("Date"), kLeftColumnX, s1 + kLabelDy);
   customTimeLabel_ = NewText(panel, _("Time"), kRightColumnX, s1 + kLabelDy);
-  // The toolkit's pickers take no display format here; showing the century
-  // keeps the year that decides acceptance in full view.
-  datePicker_ = new wxDatePickerCtrl(panel, ID_DATE_PICKER, now, wxPoint(kLeftColumnX, s1 + kValueDy), wxDefaultSize,
-                                     wxDP_DROPDOWN | wxDP_SHOWCENTURY, wxDefaultValidator, "datectrl");
-  timePicker_ = new wxTimePickerCtrl(panel, ID_DATE_PICKER, now, wxPoint(kRightColumnX, s1 + kValueDy), wxDefaultSize,
-                                     wxTP_DEFAULT, wxDefaultValidator, "datectrl");
+  // "dd MMM, yyyy" with a drop-down calendar and "HH:mm:ss" with up-down
+  // arrows, in every language.
+  datePicker_ = new layout_DatePicker(panel, ID_DATE_PICKER, now, wxPoint(kLeftColumnX, s1 + kValueDy));
+  timePicker_ = new layout_TimePicker(panel, ID_DATE_PICKER, now, wxPoint(kRightColumnX, s1 + kValueDy));
   // The PC source is selected: the custom source's windows start disabled.
   for (wxWindow* w : CustomSourceWindows()) w->Disable();
 

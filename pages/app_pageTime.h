@@ -11,13 +11,13 @@
 #include "pages/layout_Page.h"
 
 class RecorderRequests;
+class layout_DatePicker;
+class layout_TimePicker;
 class PageManager;
-class wxDatePickerCtrl;
 class wxMessageDialog;
 class wxRadioButton;
 class wxStaticBitmap;
 class wxStaticText;
-class wxTimePickerCtrl;
 class wxWindow;
 
 // Month abbreviations of the recorder-clock snapshot (never translated).
@@ -103,8 +103,8 @@ class app_pageTime : public layout_Page {
   wxStaticText* GetPcTimeText() const { return pcTimeText_; }
   wxStaticText* GetCustomDateLabel() const { return customDateLabel_; }
   wxStaticText* GetCustomTimeLabel() const { return customTimeLabel_; }
-  wxDatePickerCtrl* GetDatePicker() const { return datePicker_; }
-  wxTimePickerCtrl* GetTimePicker() const { return timePicker_; }
+  layout_DatePicker* GetDatePicker() const { return datePicker_; }
+  layout_TimePicker* GetTimePicker() const { return timePicker_; }
   wxStaticText* GetSnapshotDateText() const { return snapshotDateText_; }
   wxStaticText* GetSnapshotTimeText() const { return snapshotTimeText_; }
 
@@ -124,8 +124,8 @@ class app_pageTime : public layout_Page {
   wxRadioButton* customRadio_ = nullptr;
   wxStaticText* customDateLabel_ = nullptr;
   wxStaticText* customTimeLabel_ = nullptr;
-  wxDatePickerCtrl* datePicker_ = nullptr;
-  wxTimePickerCtrl* timePicker_ = nullptr;
+  layout_DatePicker* datePicker_ = nullptr;
+  layout_TimePicker* timePicker_ = nullptr;
   wxStaticBitmap* secondSeparator_ = nullptr;
   wxStaticText* snapshotDateLabel_ = nullptr;
   wxStaticText* snapshotTimeLabel_ = nullptr;

@@ -58,8 +58,15 @@ class SimulatedRecorder {
   // Pages as the recorder holds them.
   void set_info_page(const InfoPage& page);
   InfoPage info_page() const;
+  // The clock starts at the PC's time when the recorder is made (time plus
+  // UTC offset reads as the PC's wall clock, daylight-saving flag 0) and runs
+  // in real time; a clock write or set_clock_page sets it, and it runs on
+  // from there. clock_page is what a read of the page returns now.
   void set_clock_page(const ClockPage& page);
   ClockPage clock_page() const;
+  // A stopped clock keeps the time it reads (for tests that compare exact
+  // times); started again it runs on from there.
+  void set_clock_running(bool running);
   void set_settings(const Block& settings);
   Block settings() const;
   // Schedule blocks by index; a block never written reads as 48 x 0xFF.

@@ -44,6 +44,7 @@
 #include "pages/app_pageOption.h"
 #include "pages/app_pageTime.h"
 #include "pages/profiles/app_pageProfilesList.h"
+#include "widgets/layout_DateTimePicker.h"
 #include "pages/settings/settings_rows_page.h"
 #include "platform/config_store.h"
 #include "platform/device_monitor.h"
@@ -338,6 +339,7 @@ TEST_F(ProgramTest, PluggedK53IsShownOnEveryPageAndTheSettingsTabLeadsToItsPage)
   SimulatedRecorder::ClockPage clock{};
   PutU32(clock.data(), 1309514400u);
   PutU32(clock.data() + 4, 3600u);
+  recorder.set_clock_running(false);  // the snapshot shows the time set
   recorder.set_clock_page(clock);
   Start();
   PlugAndWait(recorder);
@@ -384,7 +386,9 @@ TEST_F(ProgramTest, AnotherModelPlugedInWhileAModelPageIsShownReplacesIt) {
 TEST_F(ProgramTest, SyncingTheClockWritesThePcTimeWithTheStandardOffset) {
   ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   Start();
-  PlugAndWait(SimulatedRecorder("K53"));
+  SimulatedRecorder recorder("K53");
+  recorder.set_clock_running(false);  // it keeps the time written
+  PlugAndWait(recorder);
   ASSERT_EQ(frame()->GetCurrentPage(), kPageTime);
   const std::int64_t before = now_as_standard_time();
   ClickSync();
@@ -691,6 +695,7 @@ SimulatedRecorder::Block OldSettings() {
 
 SimulatedRecorder OldK53() {
   SimulatedRecorder recorder("K53", "1.0");
+  recorder.set_clock_running(false);
   recorder.set_settings(OldSettings());
   for (std::uint8_t b = 0; b < 3; ++b) {
     SimulatedRecorder::Block block;

@@ -183,6 +183,7 @@ class DvrInterfaceTest : public ::testing::Test {
 TEST_F(DvrInterfaceTest, ArrivalConnectsTheRecorderAndReadsEveryPage) {
   start();
   SimulatedRecorder recorder("K53", "2.3.4");
+  recorder.set_clock_running(false);  // the read shows the time set
   recorder.set_clock_page(clock_page(1700000000u, 3600, 1));
   Block settings;
   settings.fill(0xFF);
@@ -489,6 +490,7 @@ TEST_F(DvrInterfaceTest, SettingsWriteIsReadBack) {
 TEST_F(DvrInterfaceTest, TimeWriteSendsTheStandardOffsetAndNoDaylightFlag) {
   start();
   SimulatedRecorder recorder;
+  recorder.set_clock_running(false);  // it keeps the time written
   DeviceRecord r = connect('E', recorder);
   r.time = 1800000000;
   r.utc_offset = 12345;
@@ -520,6 +522,7 @@ TEST_F(DvrInterfaceTest, NextBlockReadsClockAndBlockAndKeepsTheRest) {
   const Block stored = block_of(0x55, 2);
   recorder.set_schedule_block(2, stored);
   DeviceRecord r = connect('E', recorder);
+  recorder.set_clock_running(false);
   recorder.set_clock_page(clock_page(1750000000u, -7200, 0));
   r.information[5] = 0xAB;  // kept from the request, not read again
   r.settings[40] = 0x11;
@@ -720,6 +723,7 @@ Block settings_of(std::uint8_t first) {
 // A K53 (three schedule blocks) with old data in every page.
 SimulatedRecorder old_recorder() {
   SimulatedRecorder recorder("K53", "1.2.3");
+  recorder.set_clock_running(false);
   recorder.set_clock_page(clock_page(1600000000u, 0, 0));
   recorder.set_settings(settings_of(1));
   for (std::uint8_t b = 0; b < 3; ++b)
