@@ -886,7 +886,7 @@ class SyncPageTest : public FaultProgramTest {
         break;
       }
       case SyncedPage::kDateTime: {
-        wxDatePickerCtrl* picker = timePage()->GetDatePicker();
+        layout_DatePicker* picker = timePage()->GetDatePicker();
         picker->SetValue(wxDateTime(1, wxDateTime::Jun, 2020 + n, 12, 0, 0));
         wxDateEvent changed(picker, picker->GetValue(), wxEVT_DATE_CHANGED);
         picker->GetEventHandler()->ProcessEvent(changed);

@@ -41,7 +41,7 @@
 #include "device/module.h"
 #include "device/scsi.h"
 #include "pages/app_pageTime.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_DateTimePicker.h"
 #include "widgets/picker_fields.h"
 #include "pages/page_manager.h"
