@@ -5,7 +5,9 @@
 // same, and every other line is kept byte for byte.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_util.h"
@@ -33,6 +35,12 @@ std::string value_name(FuzzedDataProvider& data) {
     case 2: return "currentLANGUAGE";
     default: return data.ConsumeRandomLengthString(16);
   }
+}
+
+std::string lower(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
 }
 
 }  // namespace
@@ -64,22 +72,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   if (mode && *mode > platform::kConfigLastSettingsMode) FUZZ_CHECK(mode_reported);
 
-  // Set values read back; no other line changes.
+  // Set values read back, through the text written; no other line changes.
   platform::ConfigText changed = text;
+  std::map<std::string, std::pair<bool, std::string>> set;  // lower-case name: text?, value
   const int changes = data.ConsumeIntegralInRange(0, 3);
   for (int i = 0; i < changes; ++i) {
     const std::string name = value_name(data);
     const bool as_text = data.ConsumeBool();
     std::string value = data.ConsumeRandomLengthString(64);
-    const std::uint32_t number = data.ConsumeIntegral<std::uint32_t>();
-    if (!as_text) value = std::to_string(number);
-    if (!changed.set(name, as_text ? platform::ConfigType::kText : platform::ConfigType::kNumber, value)) continue;
-    const platform::ConfigText again(changed.content());
-    if (as_text) {
-      const std::string up_to_nul = value.substr(0, value.find('\0'));
-      FUZZ_CHECK(again.query_text(name) == std::optional<std::string>(up_to_nul));
+    if (!as_text) value = std::to_string(data.ConsumeIntegral<std::uint32_t>());
+    if (changed.set(name, as_text ? platform::ConfigType::kText : platform::ConfigType::kNumber, value))
+      set[lower(name)] = {as_text, value};
+  }
+  const platform::ConfigText again(changed.content());
+  for (const auto& [name, stored] : set) {
+    if (stored.first) {
+      FUZZ_CHECK(again.query_text(name) == std::optional<std::string>(stored.second.substr(0, stored.second.find('\0'))));
     } else {
-      FUZZ_CHECK(again.query_number(name) == std::optional<std::uint32_t>(number));
+      FUZZ_CHECK(again.query_text(name) == std::optional<std::string>(stored.second));
+      FUZZ_CHECK(again.query_number(name) ==
+                 std::optional<std::uint32_t>(static_cast<std::uint32_t>(std::stoul(stored.second))));
     }
   }
   const std::vector<std::string> after = lines_of(changed.content());

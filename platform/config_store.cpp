@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -25,11 +27,20 @@ std::string env(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-std::string trim(const std::string& text) {
+std::string_view trim_view(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
+  if (first == std::string_view::npos) return std::string_view();
   const auto last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
+}
+
+std::string trim(const std::string& text) { return std::string(trim_view(text)); }
+
+// A line without the carriage return a Windows editor leaves.
+std::string_view body_of(const std::string& raw) {
+  std::string_view body = raw;
+  if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+  return body;
 }
 
 bool same_name(const std::string& a, const std::string& b) {
@@ -100,7 +111,7 @@ bool write_all(int fd, const std::string& content) {
 }
 
 // A type before the value's first ':' is a word of letters.
-bool is_type_word(const std::string& word) {
+bool is_type_word(std::string_view word) {
   if (word.empty()) return false;
   for (char c : word) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
@@ -109,9 +120,9 @@ bool is_type_word(const std::string& word) {
 }
 
 // A line without '=' that starts with the name of a value.
-bool names_value(const std::string& lead, const char* name) {
+bool names_value(std::string_view lead, const char* name) {
   const std::size_t size = std::strlen(name);
-  if (lead.size() < size || !same_name(lead.substr(0, size), name)) return false;
+  if (lead.size() < size || !same_name(std::string(lead.substr(0, size)), name)) return false;
   if (lead.size() == size) return true;
   const char next = lead[size];
   return !((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9') ||
@@ -120,9 +131,9 @@ bool names_value(const std::string& lead, const char* name) {
 
 // A line as quoted in a warning: escaped, and cut (at a character's start)
 // when long.
-std::string shortened(const std::string& line) {
+std::string shortened(std::string_view line) {
   constexpr std::size_t kMaxQuoted = 80;
-  std::string text = escape_config_text(line);
+  std::string text = escape_config_text(std::string(line));
   if (text.size() <= kMaxQuoted) return text;
   std::size_t cut = kMaxQuoted;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
@@ -228,29 +239,29 @@ bool ConfigStore::read_content(const std::string& path, std::string& content) {
 }
 
 ConfigText::ConfigText(const std::string& content) {
+  lines_.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < content.size()) {
     auto end = content.find('\n', start);
     if (end == std::string::npos) end = content.size();
     Line line;
-    line.raw = content.substr(start, end - start);
+    line.raw.assign(content, start, end - start);
     start = end + 1;
 
-    std::string body = line.raw;
-    if (!body.empty() && body.back() == '\r') body.pop_back();
-    const std::string lead = trim(body);
+    const std::string_view body = body_of(line.raw);
+    const std::string_view lead = trim_view(body);
     const auto equals = body.find('=');
-    if (!lead.empty() && lead[0] != '#' && lead[0] != ';' && equals != std::string::npos) {
-      line.name = trim(body.substr(0, equals));
-      const std::string rest = body.substr(equals + 1);
+    if (!lead.empty() && lead[0] != '#' && lead[0] != ';' && equals != std::string_view::npos) {
+      line.name = std::string(trim_view(body.substr(0, equals)));
+      const std::string_view rest = body.substr(equals + 1);
       const auto colon = rest.find(':');
-      const std::string word = colon == std::string::npos ? std::string() : trim(rest.substr(0, colon));
+      const std::string_view word = colon == std::string_view::npos ? std::string_view() : trim_view(rest.substr(0, colon));
       if (is_type_word(word)) {
-        line.type = word;
-        line.value = rest.substr(colon + 1);
+        line.type = std::string(word);
+        line.value = std::string(rest.substr(colon + 1));
         if (line.type == kTextType) line.value = unescape_config_text(line.value);
       } else {
-        line.value = trim(rest);  // plain, as a user writes it
+        line.value = std::string(trim_view(rest));  // plain, as a user writes it
       }
     }
     lines_.push_back(std::move(line));
@@ -327,14 +338,13 @@ std::vector<ConfigWarning> ConfigText::warnings() const {
   bool seen[std::size(kKnownValues)] = {};
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
-    std::string body = line.raw;
-    if (!body.empty() && body.back() == '\r') body.pop_back();
-    const std::string lead = trim(body);
+    const std::string_view body = body_of(line.raw);
+    const std::string_view lead = trim_view(body);
     if (lead.empty() || lead[0] == '#' || lead[0] == ';') continue;
-    const std::string quoted = "\"" + shortened(body) + "\"";
+    const auto quoted = [&body] { return "\"" + shortened(body) + "\""; };
     if (line.name.empty()) {
       // Not a value line; say so, and which value it was meant for if any.
-      std::string message = "cannot read " + quoted;
+      std::string message = "cannot read " + quoted();
       const KnownValue* meant = nullptr;
       for (const KnownValue& known : kKnownValues)
         if (names_value(lead, known.name)) meant = &known;
@@ -357,7 +367,7 @@ std::vector<ConfigWarning> ConfigText::warnings() const {
         usable = number && *number <= known.last;
       }
       if (!usable) {
-        warnings.push_back({i + 1, "cannot read " + std::string(known.name) + " from " + quoted + "; it is " +
+        warnings.push_back({i + 1, "cannot read " + std::string(known.name) + " from " + quoted() + "; it is " +
                                        known.fallback});
       }
       break;
