@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "pages/device_clock.h"
 #include "pages/layout_Page.h"
 
 class RecorderRequests;
@@ -19,29 +20,6 @@ class wxRadioButton;
 class wxStaticBitmap;
 class wxStaticText;
 class wxWindow;
-
-// Month abbreviations of the recorder-clock snapshot (never translated).
-extern const std::array<const char*, 12> kMonthNames;
-
-// The recorder's clock broken down for display: month 0-11, weekday 0 =
-// Sunday, day of year 0-365.
-struct DeviceClockFields {
-  int year;
-  int month;
-  int day;
-  int hour;
-  int minute;
-  int second;
-  int weekday;
-  int yearDay;
-};
-
-// The recorder time T (seconds since 1970 UTC) moved by the UTC offset and,
-// while the daylight-saving flag is set, by the summer-time hour of the
-// recorder's rule. Nothing when the result lies in 1970 or earlier (a
-// negative sum counts as 1970) or cannot be broken down.
-std::optional<DeviceClockFields> DeviceClockSnapshot(std::int64_t time, std::int32_t utcOffset,
-                                                     std::int32_t daylightSaving);
 
 // What the custom source yields for a sync.
 struct CustomTimeReading {

@@ -120,9 +120,10 @@ class SignalPipe {
 
 }  // namespace
 
-SimulatorChoice read_simulator_choice() {
+SimulatorChoice read_simulator_choice() { return simulator_choice(env(kSimulatorVariable), env(kSimulatorRootVariable)); }
+
+SimulatorChoice simulator_choice(const std::string& value, const std::string& root) {
   SimulatorChoice choice;
-  const std::string value = env(kSimulatorVariable);
   if (value.empty() || value == "0") return choice;
   std::string model = value == "1" ? std::string(kSimulatorDefaultModel) : value;
   // A model of the table in any case takes the table's spelling. Any other
@@ -145,7 +146,7 @@ SimulatorChoice read_simulator_choice() {
   }
   choice.simulated = true;
   choice.model = model;
-  choice.root = env(kSimulatorRootVariable);
+  choice.root = root;
   return choice;
 }
 

@@ -55,6 +55,8 @@ struct SimulatorChoice {
   std::string error;  // the variable is set but unusable (then not simulated)
 };
 SimulatorChoice read_simulator_choice();
+// The same for given values of BRELVO_SIMULATOR and BRELVO_SIMULATOR_ROOT.
+SimulatorChoice simulator_choice(const std::string& value, const std::string& root);
 
 // The default drive root folder described above (not created).
 std::string default_simulator_root();
