@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/drive_access.h"
-#include "platform/time_zone.h"
+#include "platform/local_time.h"
 
 // Vendor mode pages.
 constexpr std::uint8_t kPageInfo = 0x27;      // 32 bytes, read only
@@ -130,20 +130,3 @@ ScheduleReply last_schedule_reply();
 // One line: command, page, status, length and the sense bytes.
 std::string describe(const ScsiFailure& failure);
 
-// A date and time broken down into fields (month 1-12).
-struct CivilTime {
-  int year;
-  int month;
-  int day;
-  int hour;
-  int minute;
-  int second;
-};
-// The fields of a Unix time in the local zone.
-CivilTime local_civil_time(std::int64_t unix_seconds);
-// Converts fields as the standard mktime does with the daylight-saving flag
-// forced to 0 (standard time of the local zone).
-std::int64_t datetime_to_time_t(const CivilTime& fields);
-// The current local wall-clock time converted as above: the value a clock
-// write of "now" sends.
-std::int64_t now_as_standard_time();

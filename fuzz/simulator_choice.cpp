@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (data.ConsumeBool()) value += variable(data, 2);
   }
   const std::string root = variable(data, 32);
-  const platform::SimulatorChoice choice = platform::simulator_choice(value, root);
+  const platform::SimulatorChoice choice = platform::simulator_choice(model_names(), value, root);
 
   const std::string wanted = value == "1" ? std::string(platform::kSimulatorDefaultModel) : value;
   int matches = 0;

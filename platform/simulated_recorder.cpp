@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "device/scsi.h"
+#include "platform/local_time.h"
 
 namespace platform {
 namespace {

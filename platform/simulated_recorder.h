@@ -28,6 +28,10 @@ struct SimulatedCommand {
   std::array<std::uint8_t, 128> buffer;  // the request area as the target received it
 };
 
+// The maker's word a simulated recorder reports in its INQUIRY data; its
+// recorded files lie in a folder of that name.
+inline constexpr char kSimulatedVendorWord[] = "Movra";
+
 // Copies share one recorder: a test keeps a copy to look at what the drives'
 // recorder received and holds.
 class SimulatedRecorder {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/time_zone.h"
+#include "platform/local_time.h"
 
 namespace {
 

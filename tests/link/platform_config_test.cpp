@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "device/model_table.h"
 #include "platform/config_store.h"
 #include "platform/recorder_selection.h"
 
@@ -459,7 +460,7 @@ TEST(RecorderSelectionTest, ChoiceFromTheEnvironment) {
   ScopedEnv root(platform::kSimulatorRootVariable, "/somewhere");
   for (const ChoiceCase& c : cases) {
     ScopedEnv variable(platform::kSimulatorVariable, c.variable);
-    const platform::SimulatorChoice choice = platform::read_simulator_choice();
+    const platform::SimulatorChoice choice = platform::read_simulator_choice(model_names());
     const std::string label = c.variable.value_or("(unset)");
     EXPECT_EQ(choice.simulated, c.simulated) << label;
     EXPECT_EQ(choice.model, c.model) << label;
@@ -504,7 +505,7 @@ class SignalDisposition {
 TEST(RecorderSelectionTest, RealDrivesWhenNotAsked) {
   ScopedEnv variable(platform::kSimulatorVariable, std::nullopt);
   auto before = platform::current_drive_access();
-  platform::RecorderSelection selection = platform::install_recorder_selection([] {}, [] {});
+  platform::RecorderSelection selection = platform::install_recorder_selection(model_names(), [] {}, [] {});
   EXPECT_FALSE(selection.simulated);
   EXPECT_EQ(selection.drives, nullptr);
   ASSERT_NE(selection.monitor, nullptr);
@@ -515,7 +516,7 @@ TEST(RecorderSelectionTest, RealDrivesWhenNotAsked) {
 
 TEST(RecorderSelectionTest, UnknownModelNamesTheValidOnes) {
   ScopedEnv variable(platform::kSimulatorVariable, "K99");
-  const platform::SimulatorChoice choice = platform::read_simulator_choice();
+  const platform::SimulatorChoice choice = platform::read_simulator_choice(model_names());
   EXPECT_FALSE(choice.simulated);
   for (const char* name : {"K99", "K47", "K48", "K53", "K54", "KTV85", "KTV86"})
     EXPECT_THAT(choice.error, ::testing::HasSubstr(name));
@@ -523,7 +524,7 @@ TEST(RecorderSelectionTest, UnknownModelNamesTheValidOnes) {
 
 TEST(RecorderSelectionTest, UnusableModelFallsBackToRealDrivesWithAnError) {
   ScopedEnv variable(platform::kSimulatorVariable, "no such model name");
-  platform::RecorderSelection selection = platform::install_recorder_selection([] {}, [] {});
+  platform::RecorderSelection selection = platform::install_recorder_selection(model_names(), [] {}, [] {});
   EXPECT_FALSE(selection.simulated);
   EXPECT_NE(selection.monitor, nullptr);
   EXPECT_THAT(selection.error, ::testing::HasSubstr(platform::kSimulatorVariable));
@@ -539,7 +540,7 @@ TEST(RecorderSelectionTest, SimulatedRecorderPluggedAtEAndPulledBySignals) {
   EventLog log;
   {
     platform::RecorderSelection selection = platform::install_recorder_selection(
-        [&] { log.add("arrival"); }, [&] { log.add("removal"); });
+        model_names(), [&] { log.add("arrival"); }, [&] { log.add("removal"); });
     ASSERT_TRUE(selection.simulated) << selection.error;
     ASSERT_NE(selection.drives, nullptr);
     EXPECT_EQ(platform::current_drive_access(), selection.drives);
@@ -586,13 +587,13 @@ TEST(RecorderSelectionTest, OnlyOneSelectionHoldsTheSignals) {
   ScopedEnv variable(platform::kSimulatorVariable, "1");
   ScopedEnv root_variable(platform::kSimulatorRootVariable, dir.path());
   platform::ScopedDriveAccess restore(nullptr);
-  platform::RecorderSelection first = platform::install_recorder_selection([] {}, [] {});
-  platform::RecorderSelection second = platform::install_recorder_selection([] {}, [] {});
+  platform::RecorderSelection first = platform::install_recorder_selection(model_names(), [] {}, [] {});
+  platform::RecorderSelection second = platform::install_recorder_selection(model_names(), [] {}, [] {});
   EXPECT_TRUE(first.signals);
   EXPECT_FALSE(second.signals);
   EXPECT_TRUE(second.simulated);
   first.monitor.reset();
-  platform::RecorderSelection third = platform::install_recorder_selection([] {}, [] {});
+  platform::RecorderSelection third = platform::install_recorder_selection(model_names(), [] {}, [] {});
   EXPECT_TRUE(third.signals);
 }
 
