@@ -43,19 +43,19 @@ platform::DeviceMonitor::Callback RelayTo(const std::shared_ptr<DeviceEventRelay
 }
 
 // For the start-up benchmark only (bench/startup_vs_bare.py): at the first
-// idle event, says so on stdout with the status text shown, and closes the
-// window, which ends the program.
-void ExitAtFirstIdle(wxMainFrame* frame) {
+// idle event, says so on stdout with the status text shown and, when asked,
+// closes the window, which ends the program.
+void SayFirstIdle(wxMainFrame* frame, bool close) {
   wxWeakRef<wxMainFrame> window(frame);
   auto done = std::make_shared<bool>(false);
-  wxTheApp->Bind(wxEVT_IDLE, [window, done](wxIdleEvent& event) {
+  wxTheApp->Bind(wxEVT_IDLE, [window, done, close](wxIdleEvent& event) {
     event.Skip();
     if (*done) return;
     *done = true;
     const wxString text = window ? window->GetStatus()->GetCurrentText() : wxString();
     std::printf("first idle: %s\n", static_cast<const char*>(text.utf8_str()));
     std::fflush(stdout);
-    if (window) window->Close(true);
+    if (close && window) window->Close(true);
   });
 }
 
@@ -140,6 +140,7 @@ bool wxMovraPlayback::OnInit() {
     return false;
   }
   wxMainFrame* frame = StartProgram(platform::config_path(), {}, CatalogFolderBesideProgram());
-  if (std::getenv("BRELVO_EXIT_AT_FIRST_IDLE") != nullptr) ExitAtFirstIdle(frame);
+  if (std::getenv("BRELVO_EXIT_AT_FIRST_IDLE") != nullptr) SayFirstIdle(frame, true);
+  else if (std::getenv("BRELVO_SAY_FIRST_IDLE") != nullptr) SayFirstIdle(frame, false);
   return true;
 }
