@@ -15,6 +15,7 @@
 
 #include "app/main_frame.h"
 #include "app/soak_hook.h"
+#include "app/startup_tuning.h"
 #include "device/page_ids.h"
 #include "platform/config_store.h"
 #include "platform/gui/gui_font.h"
@@ -108,6 +109,7 @@ wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector&
                           const wxString& catalogsBesideProgram) {
   // Before any window: every control and dialog takes it from here on.
   gui_font::InstallProgramFont();
+  startup_tuning::UseLightThemeMarks();
   const StoredOptions options = ReadStoredOptions(configPath);
   wxLocale* locale = CreateProgramLocale(options.language, catalogsBesideProgram);
 
@@ -131,6 +133,12 @@ wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector&
 wxMovraPlayback::wxMovraPlayback() = default;
 
 wxMovraPlayback::~wxMovraPlayback() = default;
+
+bool wxMovraPlayback::Initialize(int& argc, wxChar** argv) {
+  const bool started = wxApp::Initialize(argc, argv);
+  startup_tuning::RestoreGlSetting();
+  return started;
+}
 
 bool wxMovraPlayback::OnInit() {
   // A simulator that cannot be what was asked for is not started at all.
