@@ -17,16 +17,17 @@ std::thread fontThread;
 
 // The default theme's own marks, as its rules name them, minus the SVG
 // alternatives. The order is the theme's: a mark both checked and mixed
-// shows the dash.
+// shows the dash. Disabled marks keep the SVG images: their colour is
+// translucent, which the two kinds of image round differently.
 constexpr char kMarkRules[] =
-    "check:checked { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/Adwaita/assets/"
-    "check-symbolic.symbolic.png\")); }\n"
-    "check:indeterminate { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/Adwaita/assets/"
-    "dash-symbolic.symbolic.png\")); }\n"
-    "radio:checked { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/Adwaita/assets/"
-    "bullet-symbolic.symbolic.png\")); }\n"
-    "radio:indeterminate { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/Adwaita/assets/"
-    "dash-symbolic.symbolic.png\")); }\n";
+    "check:checked:not(:disabled) { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
+    "Adwaita/assets/check-symbolic.symbolic.png\")); }\n"
+    "check:indeterminate:not(:disabled) { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
+    "Adwaita/assets/dash-symbolic.symbolic.png\")); }\n"
+    "radio:checked:not(:disabled) { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
+    "Adwaita/assets/bullet-symbolic.symbolic.png\")); }\n"
+    "radio:indeterminate:not(:disabled) { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
+    "Adwaita/assets/dash-symbolic.symbolic.png\")); }\n";
 
 constexpr char kDefaultTheme[] = "Adwaita";
 

@@ -18,12 +18,13 @@ void RestoreGlSetting();
 void StartFontsEarly();
 void WaitForFonts();
 
-// Once the toolkit runs, before the first window: with the default theme, the
-// checked and mixed marks of radio buttons and check boxes come from the
-// theme's own PNG images instead of its SVG ones, which look the same but
-// load an SVG renderer (librsvg, libxml2, ICU) with the first mark shown. A
-// theme the user chose is never touched: the rule goes when the theme
-// changes and comes back only with the default theme.
+// Once the toolkit runs, before the first window: with the default theme on
+// an unscaled screen, the checked and mixed marks of enabled radio buttons
+// and check boxes come from the theme's own PNG images instead of rendering
+// its SVG ones, to the same pixels. (Disabled marks stay SVG: the PNG ones
+// differ there by a level of rounding.) A theme the user chose is never
+// touched: the rule goes when the theme changes and comes back only with the
+// default theme.
 void UseLightThemeMarks();
 
 // Whether the rule of UseLightThemeMarks is in force now.
