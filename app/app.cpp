@@ -15,6 +15,7 @@
 
 #include "app/main_frame.h"
 #include "app/soak_hook.h"
+#include "app/startup_tuning.h"
 #include "device/model_table.h"
 #include "device/page_ids.h"
 #include "platform/config_store.h"
@@ -44,19 +45,19 @@ platform::DeviceMonitor::Callback RelayTo(const std::shared_ptr<DeviceEventRelay
 }
 
 // For the start-up benchmark only (bench/startup_vs_bare.py): at the first
-// idle event, says so on stdout with the status text shown, and closes the
-// window, which ends the program.
-void ExitAtFirstIdle(wxMainFrame* frame) {
+// idle event, says so on stdout with the status text shown and, when asked,
+// closes the window, which ends the program.
+void SayFirstIdle(wxMainFrame* frame, bool close) {
   wxWeakRef<wxMainFrame> window(frame);
   auto done = std::make_shared<bool>(false);
-  wxTheApp->Bind(wxEVT_IDLE, [window, done](wxIdleEvent& event) {
+  wxTheApp->Bind(wxEVT_IDLE, [window, done, close](wxIdleEvent& event) {
     event.Skip();
     if (*done) return;
     *done = true;
     const wxString text = window ? window->GetStatus()->GetCurrentText() : wxString();
     std::printf("first idle: %s\n", static_cast<const char*>(text.utf8_str()));
     std::fflush(stdout);
-    if (window) window->Close(true);
+    if (close && window) window->Close(true);
   });
 }
 
@@ -109,6 +110,7 @@ wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector&
                           const wxString& catalogsBesideProgram) {
   // Before any window: every control and dialog takes it from here on.
   gui_font::InstallProgramFont();
+  startup_tuning::UseLightThemeMarks();
   const StoredOptions options = ReadStoredOptions(configPath);
   wxLocale* locale = CreateProgramLocale(options.language, catalogsBesideProgram);
 
@@ -133,6 +135,12 @@ wxMovraPlayback::wxMovraPlayback() = default;
 
 wxMovraPlayback::~wxMovraPlayback() = default;
 
+bool wxMovraPlayback::Initialize(int& argc, wxChar** argv) {
+  const bool started = wxApp::Initialize(argc, argv);
+  startup_tuning::RestoreGlSetting();
+  return started;
+}
+
 bool wxMovraPlayback::OnInit() {
   // A simulator that cannot be what was asked for is not started at all.
   const platform::SimulatorChoice simulator = platform::read_simulator_choice(model_names());
@@ -141,6 +149,7 @@ bool wxMovraPlayback::OnInit() {
     return false;
   }
   wxMainFrame* frame = StartProgram(platform::config_path(), {}, CatalogFolderBesideProgram());
-  if (std::getenv("BRELVO_EXIT_AT_FIRST_IDLE") != nullptr) ExitAtFirstIdle(frame);
+  if (std::getenv("BRELVO_EXIT_AT_FIRST_IDLE") != nullptr) SayFirstIdle(frame, true);
+  else if (std::getenv("BRELVO_SAY_FIRST_IDLE") != nullptr) SayFirstIdle(frame, false);
   return true;
 }

@@ -66,6 +66,9 @@ class wxMovraPlayback : public wxApp {
   wxMovraPlayback();
   ~wxMovraPlayback() override;
 
+  // Starts the toolkit, then takes back what main() set up for its start
+  // (startup_tuning.h).
+  bool Initialize(int& argc, wxChar** argv) override;
   // Runs the start-up; always true, so the main loop always runs.
   bool OnInit() override;
 };

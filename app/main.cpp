@@ -1,4 +1,12 @@
-// Program entry: the toolkit's own, creating the one wxMovraPlayback.
+// Program entry: the toolkit's own, creating the one wxMovraPlayback, with
+// GDK's OpenGL probe off and fontconfig started before the toolkit.
 #include "app/app.h"
+#include "app/startup_tuning.h"
 
-wxIMPLEMENT_APP(wxMovraPlayback);
+wxIMPLEMENT_APP_NO_MAIN(wxMovraPlayback);
+
+int main(int argc, char** argv) {
+  startup_tuning::TurnOffGlProbe();
+  startup_tuning::StartFontsEarly();
+  return wxEntry(argc, argv);
+}

@@ -375,9 +375,10 @@ void wxMainFrame::SwitchPage(std::int32_t pageId) {
     pageId = settingsPage;
     target = GetPage(pageId);
   }
-  // 2.
+  // 2. Not when the page stays: hiding and showing its panel again would
+  // repaint all of it for nothing.
   layout_Page* current = Current();
-  if (current != nullptr) current->Deactivate();
+  if (current != nullptr && current != target) current->Deactivate();
   // 3.
   if (current != nullptr && current->GetPanel() != target->GetPanel()) {
     if (!contentSizer->Replace(current->GetPanel(), target->GetPanel(), false)) {
@@ -387,10 +388,11 @@ void wxMainFrame::SwitchPage(std::int32_t pageId) {
   // 4.
   currentPage = pageId;
   target->Activate();
-  // 5.
+  // 5. Only what changed repaints: a panel shown or hidden, the status and
+  // the sync button (their setters refresh them) and the tabs (refreshed
+  // where they change), never the whole window.
   contentSizer->Layout();
   statusSizer->Layout();
-  Refresh(true);
 }
 
 void wxMainFrame::OnTabClicked(int* pageId) {
@@ -412,6 +414,7 @@ void wxMainFrame::OnTabClicked(int* pageId) {
   if (layout_Tab* tab = target->GetTab()) {
     tab->SetSelected(true);
     tab->SetState(kWidgetPressed);
+    tab->Refresh();
   }
   // 4. Puts the page's status into the status widget.
   target->SetState(target->GetState());

@@ -1,10 +1,12 @@
 // The yardstick of the start-up benchmark (bench/startup_vs_bare.py): a bare
 // toolkit frame of the main window's client size, 660 x 545, that ends at its
-// first idle event the way BrelvoWidget does with BRELVO_EXIT_AT_FIRST_IDLE.
+// first idle event the way BrelvoWidget does with BRELVO_EXIT_AT_FIRST_IDLE,
+// or stays open after saying so when BRELVO_SAY_FIRST_IDLE is set.
 #include <wx/app.h>
 #include <wx/frame.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -25,7 +27,7 @@ class BareFrameApp : public wxApp {
     if (frame_ == nullptr) return;
     std::printf("first idle\n");
     std::fflush(stdout);
-    frame_->Close(true);
+    if (std::getenv("BRELVO_SAY_FIRST_IDLE") == nullptr) frame_->Close(true);
     frame_ = nullptr;
   }
 

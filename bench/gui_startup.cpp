@@ -1,10 +1,11 @@
 // In-process figures of the program against the simulated recorder, printed
-// as median, min and max (run under xvfb-run): start to the first idle event
-// beside a bare toolkit frame, plug-in to "DVR Connected" (first time, and
-// again), the building of the model's pages after it, closing the window with the
-// recorder connected (every worker thread ended), and the first show of each
-// page not built yet, with the three slowest pages. The whole-process
-// comparison with a bare frame is bench/startup_vs_bare.py.
+// as median, min and max (run under xvfb-run), with the machine's load: start
+// to the first idle event beside a bare toolkit frame, plug-in to "DVR
+// Connected" set and painted (first time, and again), the building of the
+// model's pages after it, closing the window with the recorder connected
+// (every worker thread ended), and the first show of each page not built yet,
+// with the three slowest pages. The whole-process comparison with a bare frame
+// is bench/startup_vs_bare.py.
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -13,6 +14,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -83,22 +85,45 @@ Clock::time_point CloseAndWait(Frame* frame) {
   return Clock::now();
 }
 
-// Plugs the recorder in and waits until the status reads "DVR Connected".
+// Plugs the recorder in and waits until the status reads "DVR Connected"
+// (the text set) and then until the status widget has painted it.
 bool PlugAndWait(platform::SimulatedDrives& drives, platform::DeviceMonitor* monitor, wxMainFrame* main,
-                 Figures& figures) {
+                 Figures& set, Figures& painted) {
+  layout_Status* status = main->GetStatus();
+  bool textSet = false;
+  bool paintedSince = false;
+  Clock::time_point paintedAt{};
+  auto onPaint = [&](wxPaintEvent& event) {
+    event.Skip();
+    if (textSet && !paintedSince) {
+      paintedSince = true;
+      paintedAt = Clock::now();
+    }
+  };
+  status->Bind(wxEVT_PAINT, onPaint);
   const Clock::time_point start = Clock::now();
   drives.plug('E', platform::SimulatedRecorder("K53", "1.0.0"));
   monitor->notify_arrival();
+  bool done = false;
   for (auto end = start + std::chrono::seconds(20); Clock::now() < end;) {
-    if (main->GetStatus()->GetCurrentText() == "DVR Connected") {
-      figures.add(Ms(Clock::now() - start));
-      return true;
+    if (!textSet && status->GetCurrentText() == "DVR Connected") {
+      set.add(Ms(Clock::now() - start));
+      textSet = true;
     }
-    wxTheApp->ProcessPendingEvents();
+    if (paintedSince) {
+      painted.add(Ms(paintedAt - start));
+      done = true;
+      break;
+    }
+    // Until the text is set only the program's own events run, as the
+    // figure always measured; then the toolkit's too, which paint.
+    if (textSet) wxYield();
+    else wxTheApp->ProcessPendingEvents();
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  std::fprintf(stderr, "the recorder was not shown as connected within 20 s\n");
-  return false;
+  status->Unbind(wxEVT_PAINT, onPaint);
+  if (!done) std::fprintf(stderr, "the recorder was not shown as connected within 20 s\n");
+  return done;
 }
 
 void PullAndWait(platform::SimulatedDrives& drives, platform::DeviceMonitor* monitor, wxMainFrame* main) {
@@ -133,8 +158,8 @@ int main(int argc, char** argv) {
   const RecorderSelector select = simulated.selector();
   const std::string noConfig = gui_bench::kNoConfig;
 
-  constexpr int kRuns = 9;
-  Figures bare, program, firstConnect, modelPages, againConnect, close;
+  constexpr int kRuns = 11;
+  Figures bare, program, firstConnect, firstPainted, modelPages, againConnect, againPainted, close;
   for (int run = 0; run < kRuns; ++run) {
     Clock::time_point start = Clock::now();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bare frame");
@@ -147,14 +172,14 @@ int main(int argc, char** argv) {
     wxMainFrame* main = StartProgram(noConfig, select);
     program.add(Ms(RunUntilFirstIdle() - start));
 
-    if (!PlugAndWait(*drives, simulated.monitor(), main, firstConnect)) return 1;
+    if (!PlugAndWait(*drives, simulated.monitor(), main, firstConnect, firstPainted)) return 1;
     // The model's two pages are built in the next idle moments, one each.
     start = Clock::now();
     RunUntilFirstIdle();
     RunUntilFirstIdle();
     modelPages.add(Ms(Clock::now() - start));
     PullAndWait(*drives, simulated.monitor(), main);
-    if (!PlugAndWait(*drives, simulated.monitor(), main, againConnect)) return 1;
+    if (!PlugAndWait(*drives, simulated.monitor(), main, againConnect, againPainted)) return 1;
     Pump();
 
     start = Clock::now();
@@ -165,7 +190,7 @@ int main(int argc, char** argv) {
   // The first show of every page, each in a program that has shown no page
   // but the Date Time page, with a K53 connected; a page's figure is its
   // median over the passes, each pass a program of its own.
-  constexpr int kFirstShowPasses = 5;
+  constexpr int kFirstShowPasses = 11;
   std::vector<std::vector<double>> perPage(kPageCount);
   for (int pass = 0; pass < kFirstShowPasses; ++pass) {
     drives->plug('E', platform::SimulatedRecorder("K53", "1.0.0"));
@@ -194,16 +219,21 @@ int main(int argc, char** argv) {
   }
   std::sort(byPage.rbegin(), byPage.rend());
 
+  double load[3] = {0, 0, 0};
+  const bool haveLoad = getloadavg(load, 3) == 3;
   std::printf("gui_startup (median, min, max)\n");
+  if (haveLoad) std::printf("  load average at the end: %.2f %.2f %.2f (1, 5, 15 min)\n", load[0], load[1], load[2]);
   program.print("start to first idle, BrelvoWidget:");
   bare.print("start to first idle, bare 660 x 545 frame:");
   std::vector<double> p = program.values, b = bare.values;
   std::sort(p.begin(), p.end());
   std::sort(b.begin(), b.end());
   std::printf("  %-52s %8.2f\n", "ratio of the medians:", p[p.size() / 2] / b[b.size() / 2]);
-  firstConnect.print("plug-in to \"DVR Connected\", first time:");
+  firstConnect.print("plug-in to \"DVR Connected\" set, first time:");
+  firstPainted.print("plug-in to \"DVR Connected\" painted, first time:");
   modelPages.print("then the model's two pages built (two idle turns):");
-  againConnect.print("plug-in to \"DVR Connected\", plugged again:");
+  againConnect.print("plug-in to \"DVR Connected\" set, plugged again:");
+  againPainted.print("plug-in to \"DVR Connected\" painted, plugged again:");
   close.print("closing with a recorder connected (threads ended):");
   firstShow.print("first show of a page not built yet (over pages):");
   for (std::size_t i = 0; i < byPage.size() && i < 3; ++i) {

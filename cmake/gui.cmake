@@ -5,6 +5,8 @@ include(${wxWidgets_USE_FILE})
 # tests watch GTK's log.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BRELVO_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+# Start-up parses fontconfig's configuration early, on a thread of its own.
+pkg_check_modules(BRELVO_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # Bitmaps are drawn by a generator at build time and compiled into the program,
 # so it finds them wherever it is started from.
@@ -15,7 +17,8 @@ file(GLOB BRELVO_GUI_SOURCES CONFIGURE_DEPENDS
   schedule/editor/*.cpp platform/gui/*.cpp)
 list(REMOVE_ITEM BRELVO_GUI_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
 add_library(brelvo_gui STATIC ${BRELVO_GUI_SOURCES} ${BRELVO_RESOURCE_SOURCES})
-target_link_libraries(brelvo_gui PUBLIC brelvo_core ${wxWidgets_LIBRARIES} PRIVATE PkgConfig::BRELVO_GTK)
+target_link_libraries(brelvo_gui PUBLIC brelvo_core ${wxWidgets_LIBRARIES} PRIVATE PkgConfig::BRELVO_GTK
+                      PkgConfig::BRELVO_FONTCONFIG)
 target_include_directories(brelvo_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_precompile_headers(brelvo_gui PRIVATE <wx/wx.h>)
 # Compiled in batches of files: each file pays for the toolkit's inline code

@@ -1,0 +1,33 @@
+// What makes the program start as light as a bare toolkit window: steps that
+// change nothing on screen, only what the toolkit loads and when.
+#pragma once
+
+namespace startup_tuning {
+
+// Before the toolkit starts: the program draws nothing with OpenGL, so GDK's
+// probe for it (a tenth of a second and tens of MiB on a server with GLX) is
+// turned off, unless the user set GDK_GL. RestoreGlSetting takes the setting
+// out of the environment again once GDK has read it, so programs we start
+// (the file manager) do not inherit it.
+void TurnOffGlProbe();
+void RestoreGlSetting();
+
+// Before the toolkit starts: fontconfig's first parse of its configuration
+// and caches, on a thread of its own, so it overlaps the toolkit's start
+// instead of holding up the first text measurement. WaitForFonts joins it.
+void StartFontsEarly();
+void WaitForFonts();
+
+// Once the toolkit runs, before the first window: with the default theme on
+// an unscaled screen, the checked and mixed marks of enabled radio buttons
+// and check boxes come from the theme's own PNG images instead of rendering
+// its SVG ones, to the same pixels. (Disabled marks stay SVG: the PNG ones
+// differ there by a level of rounding.) A theme the user chose is never
+// touched: the rule goes when the theme changes and comes back only with the
+// default theme.
+void UseLightThemeMarks();
+
+// Whether the rule of UseLightThemeMarks is in force now.
+bool LightThemeMarksInUse();
+
+}  // namespace startup_tuning
