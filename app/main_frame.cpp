@@ -27,6 +27,7 @@
 #include "platform/folder_opener.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/catalog_text.h"
+#include "platform/gui/native_focus.h"
 #include "schedule/editor/scheduler_dialog.h"
 #include "widgets/layout_Banner.h"
 #include "widgets/layout_Img.h"
@@ -64,6 +65,7 @@ wxStaticBitmap* NaturalBorder(wxWindow* parent, const char* name) {
 wxPanel* Filler(wxWindow* parent, int height) {
   auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(120, height), wxBORDER_NONE);
   panel->SetBackgroundColour(wxColour(kPanelGrey.red, kPanelGrey.green, kPanelGrey.blue));
+  native_focus::KeepOutOfKeyboardTraversal(panel);
   return panel;
 }
 

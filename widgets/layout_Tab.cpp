@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/gui/native_focus.h"
 #include "widgets/widget_paint.h"
 
 wxBEGIN_EVENT_TABLE(layout_Tab, wxPanel)
@@ -29,6 +30,9 @@ layout_Tab::layout_Tab(wxWindow* parent, const wxBitmap& normal, const wxBitmap&
       onClick_(std::move(onClick)),
       pageId_(pageId) {
   SetBackgroundStyle(wxBG_STYLE_ERASE);
+  // The owner parks the keyboard focus on the tab of the page shown; the
+  // tab takes no keys, so Tab passes over it into the page.
+  native_focus::KeepOutOfKeyboardTraversal(this);
 }
 
 layout_Tab::~layout_Tab() = default;
