@@ -137,10 +137,15 @@ class TextFitTest : public ::testing::TestWithParam<const char*> {
     const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     for (int i = 0; i < kTabCount; ++i) {
       layout_Tab* tab = frame_->GetTab(i);
-      // Drawn right-aligned on its right edge (65 or 60).
+      // Drawn right-aligned on its right edge (65 or 60), at least 4 px off
+      // the window's left edge as every other text, its lines' middle at 40.
       const int right = i == kTabSettings || i == kTabFolder ? 60 : 65;
-      if (Extent(tab, tab->GetCaption(), gui).x > right)
-        faults.Add(where, "tab caption \"" + OneLine(tab->GetCaption()) + "\" starts left of the tab");
+      const wxSize shown = Extent(tab, tab->GetShownCaption(), gui);
+      if (right - shown.x < 4)
+        faults.Add(where, "tab caption \"" + OneLine(tab->GetShownCaption()) + "\" starts " +
+                              std::to_string(right - shown.x) + " px from the window's edge");
+      if (shown.y > 2 * 40)
+        faults.Add(where, "tab caption \"" + OneLine(tab->GetShownCaption()) + "\" is higher than its tab");
     }
 
     const bool compact = frame_->IsCompactVariant();
