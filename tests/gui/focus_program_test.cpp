@@ -57,6 +57,7 @@ class FocusProgramTest : public gui_test::ProgramFixture<::testing::Test> {
   }
 
   void ShowTab(int index) {
+    if (frame() == nullptr) return;
     int id = frame()->GetTab(index)->GetPageId();
     frame()->OnTabClicked(&id);
     frame()->Raise();
@@ -64,6 +65,12 @@ class FocusProgramTest : public gui_test::ProgramFixture<::testing::Test> {
     ASSERT_TRUE(gui_test::WaitFor([&] { return page->GetPanel()->IsShownOnScreen(); }));
     // Until GTK has placed and drawn the page's controls.
     gui_test::WaitFor([] { return false; }, 300);
+  }
+
+  app_pageOption* StartOnTheOptionPage() {
+    Start();
+    ShowTab(kTabOption);
+    return frame() != nullptr ? dynamic_cast<app_pageOption*>(frame()->GetPage(kPageOption)) : nullptr;
   }
 
   void ClickAt(const wxPoint& screen) {
@@ -79,9 +86,7 @@ class FocusProgramTest : public gui_test::ProgramFixture<::testing::Test> {
 };
 
 TEST_F(FocusProgramTest, TheLanguageListStaysOpenAndTakesThePick) {
-  Start();
-  ShowTab(kTabOption);
-  auto* page = dynamic_cast<app_pageOption*>(frame()->GetPage(kPageOption));
+  app_pageOption* page = StartOnTheOptionPage();
   ASSERT_NE(page, nullptr);
   wxComboBox* box = page->GetLanguageBox();
   ASSERT_EQ(box->GetSelection(), 2);  // "English "
@@ -110,9 +115,7 @@ TEST_F(FocusProgramTest, TheLanguageListStaysOpenAndTakesThePick) {
 }
 
 TEST_F(FocusProgramTest, TabMovesBetweenTheOptionBoxes) {
-  Start();
-  ShowTab(kTabOption);
-  auto* page = dynamic_cast<app_pageOption*>(frame()->GetPage(kPageOption));
+  app_pageOption* page = StartOnTheOptionPage();
   ASSERT_NE(page, nullptr);
   wxComboBox* language = page->GetLanguageBox();
   wxComboBox* mode = page->GetModeBox();
