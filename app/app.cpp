@@ -15,6 +15,7 @@
 
 #include "app/main_frame.h"
 #include "app/soak_hook.h"
+#include "device/model_table.h"
 #include "device/page_ids.h"
 #include "platform/config_store.h"
 #include "platform/gui/gui_font.h"
@@ -117,7 +118,7 @@ wxMainFrame* StartProgram(const std::string& configPath, const RecorderSelector&
   platform::DeviceMonitor::Callback onRemoval = RelayTo(relay, false);
   platform::RecorderSelection selection =
       select ? select(std::move(onArrival), std::move(onRemoval))
-             : platform::install_recorder_selection(std::move(onArrival), std::move(onRemoval));
+             : platform::install_recorder_selection(model_names(), std::move(onArrival), std::move(onRemoval));
   if (!selection.error.empty()) wxLogWarning("%s", wxString::FromUTF8(selection.error.c_str()));
 
   auto* frame = new wxMainFrame(kMainWindowTitle, locale, options.settingsMode);
@@ -134,7 +135,7 @@ wxMovraPlayback::~wxMovraPlayback() = default;
 
 bool wxMovraPlayback::OnInit() {
   // A simulator that cannot be what was asked for is not started at all.
-  const platform::SimulatorChoice simulator = platform::read_simulator_choice();
+  const platform::SimulatorChoice simulator = platform::read_simulator_choice(model_names());
   if (!simulator.error.empty()) {
     std::fprintf(stderr, "BrelvoWidget: %s\n", simulator.error.c_str());
     return false;

@@ -19,6 +19,7 @@
 struct app_module_bridge::Notification {
   std::int32_t id = 0;
   DeviceRecord record{};
+  std::uint64_t seq = 0;  // taken in as the seq-th
 };
 
 // Notifications handed over by the worker thread and not yet applied.
@@ -27,6 +28,7 @@ struct app_module_bridge::GuiQueue {
   app_module_bridge* owner;        // null once the bridge is gone
   std::deque<Notification> pending;
   bool call_queued = false;        // a drain is queued to the GUI thread or running
+  std::uint64_t taken_in = 0;      // notifications taken in so far
   bool draining = false;           // GUI thread only
 
   explicit GuiQueue(app_module_bridge* bridge) : owner(bridge) {}
@@ -69,6 +71,7 @@ void app_module_bridge::handle_message(ModuleMessage* message) {
   bool queue_call;
   {
     std::lock_guard<std::mutex> guard(gui_->lock);
+    notification.seq = ++gui_->taken_in;
     gui_->pending.push_back(notification);
     queue_call = !gui_->call_queued;
     gui_->call_queued = true;
@@ -117,6 +120,7 @@ struct app_module_bridge::Reading {
   std::unique_ptr<DeviceState> state;
   std::uint8_t tag = 0;
   unsigned next_block = 0;
+  std::uint8_t read_back_tag = 0;  // the sync it reads back, 0 for none
 };
 
 namespace {
@@ -165,6 +169,7 @@ void app_module_bridge::apply(Notification& notification) {
       break;
     case MSG_NO_MEDIUM:
       if (state_->drive_letter != 0 && state_->drive_letter != letter) return;
+      if (letter == no_medium_letter_ && notification.seq <= no_medium_until_) return;
       readings_.clear();
       state_->Reset();
       break;
@@ -192,6 +197,7 @@ void app_module_bridge::apply(Notification& notification) {
         fresh->state->drive_letter = letter;
         if (++last_tag_ == 0) last_tag_ = 1;
         fresh->tag = last_tag_;
+        fresh->read_back_tag = record.information[kRecordTagByte];
         readings_.push_back(std::move(fresh));
         reading = readings_.end() - 1;
       }
@@ -207,15 +213,27 @@ void app_module_bridge::apply(Notification& notification) {
         return;
       }
       take_over(*state_, *r.state);
+      read_back_tag_ = r.read_back_tag;
       readings_.erase(reading);
       break;
     }
     default:
       return;
   }
+  no_medium_letter_ = 0;
   // Last step, on a copy of the handler: the window may destroy the bridge
   // from inside it.
+  std::weak_ptr<GuiQueue> alive = gui_;
   if (WindowHandler window = window_) window(notification.id, &record);
+  auto queue = alive.lock();
+  if (!queue || queue->owner != this) return;
+  read_back_tag_ = 0;
+  if (notification.id == MSG_NO_MEDIUM) {
+    // The window's box has closed; what came in meanwhile was seen with it.
+    std::lock_guard<std::mutex> guard(queue->lock);
+    no_medium_letter_ = letter;
+    no_medium_until_ = queue->taken_in;
+  }
 }
 
 void app_module_bridge::show_box(int index) {
@@ -230,10 +248,24 @@ void app_module_bridge::send_record(std::int32_t id, const DeviceRecord& record)
 void app_module_bridge::send_time(const std::int64_t* time) {
   const char letter = static_cast<char>(state_->drive_letter);
   rename_misdated_files(letter, kBrandWord, [this] { show_box(kBoxRenameFailed); });
+  begin_sync();
+  sent_.clock = true;
+  sent_.time = time != nullptr ? *time : now_as_standard_time();
   DeviceRecord record{};
   record.drive_letter = static_cast<std::uint8_t>(letter);
+  record.information[kRecordTagByte] = sent_.tag;
   record.time = time != nullptr ? *time : 0;
   send_record(MSG_WRITE_TIME, record);
+}
+
+void app_module_bridge::begin_sync() {
+  if (++sent_.tag == 0) sent_.tag = 1;
+  sent_.settings = false;
+  sent_.record = SettingsRecord();
+  sent_.schedule.reset();
+  sent_.clock = false;
+  sent_.time = 0;
+  sent_.at = std::chrono::steady_clock::now();
 }
 
 void app_module_bridge::send_settings(const SettingsRecord& settings) {
@@ -242,8 +274,12 @@ void app_module_bridge::send_settings(const SettingsRecord& settings) {
     show_box(kBoxChooseProfile);
     return;
   }
+  begin_sync();
+  sent_.settings = true;
+  sent_.record = settings;
   DeviceRecord record{};
   record.drive_letter = state_->drive_letter;
+  record.information[kRecordTagByte] = sent_.tag;
   settings.CopyTo(record.settings);
   // One unit: the recorder's read-back of the settings must come after the
   // schedule's writes, so a failed block is never followed by a read that
@@ -255,6 +291,7 @@ void app_module_bridge::send_settings(const SettingsRecord& settings) {
 }
 
 void app_module_bridge::send_schedule() {
+  begin_sync();
   Writes writes;
   add_schedule_writes(writes);
   if (!writes.empty()) notify_all(writes);
@@ -269,8 +306,10 @@ void app_module_bridge::add_schedule_writes(Writes& writes) {
   if (schedule == nullptr) return;
   const unsigned blocks = schedule_block_count(schedule->type());
   if (blocks == 0) return;
+  sent_.schedule = std::make_unique<ScheduleData>(*schedule);
   DeviceRecord record{};
   record.drive_letter = state_->drive_letter;
+  record.information[kRecordTagByte] = sent_.tag;
   // Block 0 last: its write makes the recorder module read everything again.
   for (unsigned block = blocks; block-- > 0;) {
     SchedulePacket packet{};

@@ -10,19 +10,33 @@
 // runs a nested event loop, in which later notifications only queue up).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "device/module.h"
+#include "pages/page_services.h"
 #include "device/scsi.h"
 #include "device/settings_record.h"
+#include "schedule/schedule_data.h"
 
 class DeviceState;
 class MessageBoxSet;
 
-class app_module_bridge final : public module {
+// What the last sync sent, for comparing its read-back with.
+struct SentSync {
+  std::uint8_t tag = 0;  // 0: nothing sent yet
+  bool settings = false;
+  SettingsRecord record;
+  std::unique_ptr<ScheduleData> schedule;  // as written, when it was
+  bool clock = false;
+  std::int64_t time = 0;  // the clock written (the PC's standard time then for "now")
+  std::chrono::steady_clock::time_point at;
+};
+
+class app_module_bridge final : public module, public RecorderRequests {
  public:
   // The window's notification handler: called on the GUI thread with
   // MSG_DEVICE_REMOVED, MSG_NO_MEDIUM, MSG_DATA_READ or MSG_WRITE_FAILED once
@@ -43,14 +57,21 @@ class app_module_bridge final : public module {
 
   // GUI thread. Renames the misdated recordings, then asks for the clock to be
   // set to *time, or to now when time is null.
-  void send_time(const std::int64_t* time = nullptr);
+  void send_time(const std::int64_t* time) override;
   // GUI thread. A record with no byte set is refused with box 4; otherwise the
   // settings are written, followed by the schedule when the record selects
   // scheduled recording.
-  void send_settings(const SettingsRecord& settings);
+  void send_settings(const SettingsRecord& settings) override;
   // GUI thread. Writes the schedule's blocks from the last down to 1, then
   // block 0 (which makes the recorder module read everything again).
   void send_schedule();
+
+  // GUI thread. The last sync sent; its tag changes with every sync.
+  const SentSync& last_sync() const { return sent_; }
+  // GUI thread, during the window's MSG_DATA_READ: the tag of the sync whose
+  // writes the recorder had handled just before this full read, 0 for a
+  // read that followed no write.
+  std::uint8_t read_back_tag() const { return read_back_tag_; }
 
  private:
   struct Notification;
@@ -64,6 +85,8 @@ class app_module_bridge final : public module {
   using Writes = std::vector<std::pair<std::int32_t, void*>>;
   static void add_write(Writes& writes, std::int32_t id, const DeviceRecord& record);
   void add_schedule_writes(Writes& writes);
+  // A new sync: the next tag, what it writes to be filled in.
+  void begin_sync();
 
   DeviceState* state_;
   // Full reads in progress: the blocks of each are gathered in a copy of the
@@ -74,6 +97,13 @@ class app_module_bridge final : public module {
   struct Reading;
   std::vector<std::unique_ptr<Reading>> readings_;
   std::uint8_t last_tag_ = 0;
+  SentSync sent_;
+  std::uint8_t read_back_tag_ = 0;
+  // The drive whose no-card box the window showed last, and how many
+  // notifications had been taken in when it closed: a MSG_NO_MEDIUM for
+  // that drive taken in while the box was up adds no second one.
+  std::uint8_t no_medium_letter_ = 0;
+  std::uint64_t no_medium_until_ = 0;
   WindowHandler window_;
   MessageBoxSet* boxes_;
   // Shared with the calls queued to the GUI thread, which find it gone (or

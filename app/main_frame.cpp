@@ -11,6 +11,10 @@
 #include <wx/timectrl.h>
 #include <wx/timer.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <utility>
@@ -29,6 +33,7 @@
 #include "platform/gui/catalog_text.h"
 #include "platform/gui/native_focus.h"
 #include "schedule/editor/scheduler_dialog.h"
+#include "schedule/schedule_packet.h"
 #include "widgets/layout_Banner.h"
 #include "widgets/layout_Img.h"
 #include "widgets/layout_Status.h"
@@ -433,7 +438,23 @@ void wxMainFrame::OnSyncClicked() {
   layout_Page* page = Current();
   if (page == nullptr) return;
   // 1.
+  const std::uint8_t before = bridge->last_sync().tag;
   page->Sync();
+  if (bridge->last_sync().tag != before) {
+    // Sent: its read-back is awaited, and what the page showed went with it.
+    syncTag_ = bridge->last_sync().tag;
+    syncPage_ = currentPage;
+    PageEdits& edits = edits_[static_cast<std::size_t>(currentPage)];
+    edits.sent = edits.made;
+    edits.unkept = false;
+    syncBytes_.reset();
+    if (auto* settingsPage = dynamic_cast<app_pageSettings*>(page)) {
+      SettingsRecord collected;
+      settingsPage->CollectSettings(collected);
+      syncBytes_ = settingsPage->ChosenBytes(collected);
+    }
+    if (bridge->last_sync().schedule) editedSchedule_.reset();
+  }
   // 2. The Option page may just have changed the settings mode.
   if (page->GetTab() == tabs[kTabOption]) {
     UpdateSettingsTab();
@@ -450,11 +471,17 @@ void wxMainFrame::OnControlChanged(wxCommandEvent&) {
   if (page == nullptr) return;
   page->UpdateDependents();
   // The Date Time page keeps its own state per time source.
-  if (page->GetTab() != tabs[kTabDateTime]) page->SetState(kPageNotSynced);
+  if (page->GetTab() != tabs[kTabDateTime]) {
+    ++edits_[static_cast<std::size_t>(currentPage)].made;
+    page->SetState(kPageNotSynced);
+  }
 }
 
 void wxMainFrame::OnDateChanged(wxDateEvent&) {
-  if (layout_Page* page = Current()) page->SetState(kPageNotSynced);
+  if (layout_Page* page = Current()) {
+    ++edits_[static_cast<std::size_t>(currentPage)].made;
+    page->SetState(kPageNotSynced);
+  }
 }
 
 void wxMainFrame::OnTimer(wxTimerEvent&) {
@@ -474,12 +501,18 @@ void wxMainFrame::OnScheduleSettings(wxHyperlinkEvent&) {
   // The link is usable only with a schedule; a click that races a removal
   // finds none.
   if (deviceState.schedule() == nullptr) return;
-  scheduleDialog = new SchedulerDialog(locale, this, Tr("Schedule Settings"), deviceState.schedule_slot());
-  if (scheduleDialog->ShowModal() == wxID_OK) {
+  auto* dialog = new SchedulerDialog(locale, this, Tr("Schedule Settings"), deviceState.schedule_slot());
+  scheduleDialog = dialog;
+  const int result = dialog->ShowModal();
+  if (result == wxID_OK && deviceState.schedule() != nullptr) {
+    // Kept over later reads until a sync sends it.
+    editedSchedule_ = std::make_unique<ScheduleData>(*deviceState.schedule());
     // As a changed choice would: the current page is no longer in sync.
     wxCommandEvent changed(wxEVT_COMMAND_RADIOBUTTON_SELECTED, ID_SETTING_CHOICE);
     changed.SetEventObject(this);
     GetEventHandler()->ProcessEvent(changed);
+  } else if (result != wxID_OK && dialog == scheduleDialog && dialog->EditDropped()) {
+    if (wxMessageDialog* box = messageBoxes->schedule_not_kept_box()) box->ShowModal();
   }
   if (scheduleDialog != nullptr) {
     scheduleDialog->Destroy();
@@ -506,22 +539,96 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
     case MSG_DATA_READ:
       OnRecorderDataRead();
       break;
-    case MSG_WRITE_FAILED:
-      // The page keeps what the user chose, and says it is not synced. The
-      // PC-time source has no such text: it goes back to merely connected.
-      if (auto* timePage = dynamic_cast<app_pageTime*>(Current()); timePage && !timePage->IsCustomSource()) {
-        timePage->SetState(kPageConnected);
-      } else if (layout_Page* page = Current()) {
-        page->SetState(kPageNotSynced);
-      }
+    case MSG_WRITE_FAILED: {
+      const std::int32_t pageId = syncTag_ != 0 ? syncPage_ : currentPage;
+      syncTag_ = 0;
+      syncPage_ = -1;
+      MarkNotKept(pageId);
+      ShowCurrentState();
+      KeepSentSchedule();
       if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
       break;
+    }
     default:
       break;
   }
 }
 
+void wxMainFrame::MarkNotKept(std::int32_t pageId) {
+  if (pageId < 0 || pageId >= kPageCount) return;
+  edits_[static_cast<std::size_t>(pageId)].unkept = true;
+  // The page keeps what the user chose, and says it is not synced. The
+  // PC-time source has no such text: it goes back to merely connected.
+  layout_Page* page = GetPage(pageId);
+  if (auto* timePage = dynamic_cast<app_pageTime*>(page); timePage && !timePage->IsCustomSource()) {
+    timePage->SetState(kPageConnected);
+  } else if (page != nullptr) {
+    page->SetState(kPageNotSynced);
+  }
+}
+
+void wxMainFrame::ShowCurrentState() {
+  layout_Page* page = Current();
+  if (page == nullptr) return;
+  // The Date Time page shows the state of its selected source.
+  if (page == GetPage(kPageTime)) page->UpdateDependents();
+  else page->SetState(page->GetState());
+}
+
+void wxMainFrame::KeepSentSchedule() {
+  // The schedule the recorder did not take is still the user's.
+  if (const ScheduleData* sent = bridge->last_sync().schedule.get())
+    editedSchedule_ = std::make_unique<ScheduleData>(*sent);
+}
+
+bool wxMainFrame::HasUnsentEdits(std::int32_t pageId) const {
+  if (pageId < 0 || pageId >= kPageCount) return false;
+  const PageEdits& edits = edits_[static_cast<std::size_t>(pageId)];
+  return edits.made != edits.sent || edits.unkept;
+}
+
+bool wxMainFrame::HoldsChoices(std::int32_t pageId) const {
+  return HasUnsentEdits(pageId) || (syncTag_ != 0 && syncPage_ == pageId);
+}
+
+bool wxMainFrame::SyncKept() const {
+  const SentSync& sent = bridge->last_sync();
+  if (sent.tag != syncTag_) return true;
+  if (sent.settings) {
+    for (std::size_t i = 0; i < syncBytes_.size(); ++i) {
+      if (syncBytes_.test(i) && deviceState.settings[i] != sent.record[i]) return false;
+    }
+  }
+  if (sent.schedule) {
+    // Every block as it went out, against the same block built from what came back.
+    const ScheduleData* read = deviceState.schedule();
+    if (read == nullptr || read->type() != sent.schedule->type()) return false;
+    const unsigned blocks = schedule_block_count(read->type());
+    for (unsigned b = 0; b < blocks; ++b) {
+      SchedulePacket written{}, held{};
+      build_schedule_packet(*sent.schedule, static_cast<std::uint8_t>(b), written);
+      build_schedule_packet(*read, static_cast<std::uint8_t>(b), held);
+      std::uint8_t w[kSchedulePageLength], h[kSchedulePageLength];
+      written.ToBytes(w);
+      held.ToBytes(h);
+      if (!std::equal(std::begin(w), std::end(w), std::begin(h))) return false;
+    }
+  }
+  if (sent.clock) {
+    // The recorder's clock ran on since it was set.
+    constexpr std::int64_t kClockSlackSeconds = 5;
+    const std::int64_t elapsed =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - sent.at).count();
+    if (std::llabs(deviceState.time - (sent.time + elapsed)) > kClockSlackSeconds) return false;
+  }
+  return true;
+}
+
 void wxMainFrame::OnRecorderGone() {
+  edits_ = {};
+  syncTag_ = 0;
+  syncPage_ = -1;
+  editedSchedule_.reset();
   banner->SetModelInfo(Tr(""), Tr(""));
   // An open schedule dialog ends as cancelled once its task dialogs have;
   // OnScheduleSettings then destroys it.
@@ -535,8 +642,35 @@ void wxMainFrame::OnRecorderDataRead() {
   const ModelRecord& model = lookup_model(deviceState.model_id);
   banner->SetModelInfo(wxString::FromUTF8(model.display_name), wxString::FromUTF8(deviceState.firmware_version));
 
-  pages->LoadSettings(model.settings_page, deviceState.settings);
-  pages->LoadSettings(model.profiles_page, deviceState.settings);
+  // The read-back of the awaited sync, or another read.
+  std::int32_t notKept = -1;
+  if (syncTag_ != 0 && bridge->read_back_tag() == syncTag_) {
+    const bool kept = SyncKept();
+    if (!kept) {
+      notKept = syncPage_;
+      edits_[static_cast<std::size_t>(notKept)].unkept = true;
+      KeepSentSchedule();
+    }
+    syncTag_ = 0;
+    syncPage_ = -1;
+  }
+  // A confirmed schedule edit not sent yet stays what the editor shows.
+  if (editedSchedule_) {
+    ScheduleData* read = deviceState.schedule();
+    if (read != nullptr && read->type() == editedSchedule_->type() &&
+        read->slot_count() == editedSchedule_->slot_count()) {
+      const CapabilityFlags flags = read->capabilities();
+      read->Assign(*editedSchedule_);
+      read->set_capabilities(flags);
+    } else {
+      editedSchedule_.reset();
+    }
+  }
+
+  // Pages with choices the recorder has not confirmed keep them.
+  for (std::int32_t id : {model.settings_page, model.profiles_page}) {
+    if (!HoldsChoices(id)) pages->LoadSettings(id, deviceState.settings);
+  }
 
   if (auto* timePage = dynamic_cast<app_pageTime*>(GetPage(kPageTime))) {
     timePage->ShowDeviceTime(deviceState.time, deviceState.utc_offset, deviceState.daylight_saving);
@@ -548,15 +682,28 @@ void wxMainFrame::OnRecorderDataRead() {
     const std::int32_t state = current->GetState();
     if (state == kPageConnected || state == kPageNotSynced) {
       if (current->GetTab() == tabs[kTabSettings]) {
-        pages->SetState(model.settings_page, kPageSynced);
-        pages->SetState(model.profiles_page, kPageSynced);
-      } else {
+        for (std::int32_t id : {model.settings_page, model.profiles_page}) {
+          if (!HoldsChoices(id)) pages->SetState(id, kPageSynced);
+        }
+      } else if (!HoldsChoices(currentPage)) {
         current->SetState(kPageSynced);
+      } else if (currentPage == kPageTime && !(syncTag_ != 0 && syncPage_ == kPageTime) &&
+                 !edits_[kPageTime].unkept) {
+        // The clock was set; a custom time changed since is still to be sent.
+        current->SetState(kPageSynced);
+        current->SetState(kPageNotSynced);
       }
     }
   }
+  if (notKept >= 0) MarkNotKept(notKept);
+  // The status widget shows the last state set; that of another page may
+  // have been set after the current page's.
+  ShowCurrentState();
 
   pages->ChangeEveryState(kPageDisconnected, kPageConnected);
 
   SwitchPage(currentPage);
+  if (notKept >= 0) {
+    if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
+  }
 }

@@ -9,13 +9,14 @@
 #include <wx/frame.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
 #include "device/device_state.h"
 #include "device/page_ids.h"
-#include "pages/control_ids.h"
 #include "pages/layout_Page.h"
+#include "widgets/control_ids.h"
 
 class app_module_bridge;
 class dvr_interface;
@@ -114,6 +115,20 @@ class wxMainFrame : public wxFrame {
   // Steps of MSG_DEVICE_REMOVED, also run after MSG_NO_MEDIUM's box.
   void OnRecorderGone();
   void OnRecorderDataRead();
+  // Whether the recorder, as just read, holds what the awaited sync wrote.
+  bool SyncKept() const;
+  // A sync of the page was not kept: the page keeps the user's choices.
+  void MarkNotKept(std::int32_t pageId);
+  // A schedule the last sync wrote and the recorder did not take stays the
+  // one the editor and the next sync use.
+  void KeepSentSchedule();
+  // Puts the current page's state back into the status widget.
+  void ShowCurrentState();
+  // The page holds choices the recorder has not (yet) confirmed: changed
+  // since its last sync was sent, or that sync not kept.
+  bool HasUnsentEdits(std::int32_t pageId) const;
+  // ... or its sync is still awaited: a read must not replace its choices.
+  bool HoldsChoices(std::int32_t pageId) const;
   // The current page, or null while none is built.
   layout_Page* Current() const { return GetPage(currentPage); }
 
@@ -138,6 +153,22 @@ class wxMainFrame : public wxFrame {
   wxDialog* scheduleDialog = nullptr;
   std::unique_ptr<app_module_bridge> bridge;
   std::unique_ptr<dvr_interface> recorderModule;
+
+  // The user's changes per page: how many were made, how many of them the
+  // last sync sent, and whether that sync was not kept.
+  struct PageEdits {
+    unsigned made = 0;
+    unsigned sent = 0;
+    bool unkept = false;
+  };
+  std::array<PageEdits, kPageCount> edits_{};
+  // The sync whose read-back is awaited (tag 0: none), its page and the
+  // bytes of its settings that count.
+  std::uint8_t syncTag_ = 0;
+  std::int32_t syncPage_ = -1;
+  std::bitset<48> syncBytes_;
+  // A schedule the user confirmed that no sync has sent yet; reads keep it.
+  std::unique_ptr<ScheduleData> editedSchedule_;
 
   std::unique_ptr<platform::DeviceMonitor> deviceMonitor_;
   bool compactVariant_ = false;

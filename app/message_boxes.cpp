@@ -42,6 +42,9 @@ MessageBoxSet::MessageBoxSet(wxLocale* locale, wxWindow* parent) : locale_(local
   write_failed_ = std::make_unique<ParentedMessageBox>(parent, wxGetTranslation(kWriteFailedMessage.message),
                                                        wxGetTranslation(kWriteFailedMessage.caption),
                                                        kWriteFailedMessage.style);
+  schedule_not_kept_ = std::make_unique<ParentedMessageBox>(
+      parent, wxGetTranslation(kScheduleNotKeptMessage.message), wxGetTranslation(kScheduleNotKeptMessage.caption),
+      kScheduleNotKeptMessage.style);
 }
 
 MessageBoxSet::~MessageBoxSet() = default;

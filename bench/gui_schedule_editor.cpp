@@ -23,12 +23,12 @@
 #include "app/app.h"
 #include "app/main_frame.h"
 #include "bench/gui_bench_util.h"
-#include "pages/control_ids.h"
 #include "platform/device_monitor.h"
 #include "platform/simulated_recorder.h"
 #include "schedule/editor/scheduler_dialog.h"
 #include "schedule/editor/table.h"
 #include "schedule/editor/table_helper.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_Status.h"
 
 namespace {

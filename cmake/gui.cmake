@@ -45,7 +45,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(setup_include_check DEPENDS ${SETUP_INCLUDE_STAMP})
 add_library(brelvo_setup STATIC ${SETUP_SOURCES})
-target_link_libraries(brelvo_setup PUBLIC ${wxWidgets_LIBRARIES})
+target_link_libraries(brelvo_setup PUBLIC ${wxWidgets_LIBRARIES} PkgConfig::BRELVO_GTK)
 add_dependencies(brelvo_setup setup_include_check)
 add_executable(BrelvoSetup setup/main.cpp)
 target_link_libraries(BrelvoSetup PRIVATE brelvo_setup)

@@ -240,7 +240,18 @@ void dvr_interface::on_drive_recheck(char letter) {
   if (entry.kind == kDriveKindConnectable) send_letter(MSG_DEVICE_REMOVED, letter);
 }
 
+void dvr_interface::note_schedule_reply(char letter) {
+  const ScheduleReply reply = last_schedule_reply();
+  if (!reply.other_block || (mismatch_logged_ & letter_bit(letter)) != 0) return;
+  mismatch_logged_ |= letter_bit(letter);
+  std::fprintf(stderr,
+               "The recorder on drive %c answered the read of schedule block %u with block %u; "
+               "taken as block %u\n",
+               letter, reply.asked, reply.named, reply.asked);
+}
+
 void dvr_interface::on_device_connect(char letter) {
+  mismatch_logged_ &= ~letter_bit(letter);
   if (has_medium(letter)) {
     send_letter(MSG_CONNECTED, letter);
     send_letter(MSG_READ_ALL, letter);
@@ -285,7 +296,9 @@ void dvr_interface::on_read_all(char letter) {
     }
     return;
   }
+  note_schedule_reply(letter);
   take_unread(letter);
+  record.information[kRecordTagByte] = after_write ? last_write_tag_ : 0;
   send_record(MSG_DATA_READ, record);
 }
 
@@ -299,6 +312,7 @@ void dvr_interface::on_read_next_block(const DeviceRecord& request) {
   const std::uint8_t block = record.schedule_packet[1];
   const bool clock = read_with_retries(read_time_page, record);
   const bool schedule = clock && read_with_retries(read_schedule_page, record);
+  if (schedule) note_schedule_reply(letter);
   record.schedule_packet[1] = block;
   if (!schedule) {
     if (!has_medium(letter)) {
@@ -321,6 +335,7 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
     sync_failed_ = false;
     skip_blocks_ = false;
   }
+  last_write_tag_ = request.information[kRecordTagByte];
   if (schedule_block && skip_blocks_) {
     if (id == MSG_WRITE_SCHEDULE) skip_blocks_ = false;
     return;

@@ -98,6 +98,9 @@ class dvr_interface final : public module {
   // looked at again on the next device change.
   void gone(char letter);
   bool take_unread(char letter);
+  // Logs, once per connection of the drive, a schedule reply that named
+  // another block than the one asked for.
+  void note_schedule_reply(char letter);
 
   std::unique_ptr<DriveMap> drives_;
   // Letters (bit n: 'A' + n) whose last full read failed; the GUI thread's
@@ -111,4 +114,8 @@ class dvr_interface final : public module {
   int rereads_queued_ = 0;
   bool sync_failed_ = false;
   bool skip_blocks_ = false;
+  // Worker thread only. The tag of the last write handled, and the letters
+  // (bit n: 'A' + n) whose block mismatch was logged since they connected.
+  std::uint8_t last_write_tag_ = 0;
+  std::uint32_t mismatch_logged_ = 0;
 };

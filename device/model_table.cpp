@@ -2,6 +2,12 @@
 
 std::map<std::int32_t, ModelRecord> model_registry;
 
+std::vector<std::string> model_names() {
+  std::vector<std::string> names;
+  for (const ModelRecord& row : kModelTable) names.emplace_back(row.name);
+  return names;
+}
+
 void build_model_registry() {
   model_registry.clear();
   for (const ModelRecord& row : kModelTable) model_registry[row.id] = row;

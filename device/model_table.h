@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "device/page_ids.h"
 #include "schedule/schedule_data.h"
@@ -52,6 +54,9 @@ inline constexpr std::array<ModelRecord, 6> kModelTable{{
 // Model id -> row, ordered by id. Built before main (right after the table)
 // and read-only from then on.
 extern std::map<std::int32_t, ModelRecord> model_registry;
+
+// The model names of kModelTable, in its order.
+std::vector<std::string> model_names();
 
 // Clears the registry and stores every row of kModelTable under its id.
 void build_model_registry();

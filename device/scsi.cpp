@@ -29,6 +29,8 @@ constexpr std::uint8_t kStatusGood = 0x00;
 
 // What the last failed request of this thread looked like, for the log.
 thread_local ScsiFailure last_failure;
+// What the last schedule read of this thread was answered with.
+thread_local ScheduleReply last_reply;
 
 void note_failure(const ScsiRequest& request, bool call_failed) {
   last_failure = ScsiFailure{};
@@ -246,20 +248,21 @@ bool read_schedule_page(DeviceRecord& record) {
   const std::uint8_t block = record.schedule_packet[1];
   std::uint8_t packet[kSchedulePageLength];
   if (!read_page(letter_of(record), packet, sizeof packet, kPageSchedule, block)) return false;
-  // A stored schedule block must be the one asked for; a reply without a
-  // schedule type (nothing stored) carries no block index.
+  // The recorder need not echo the block index: a stored block that names
+  // another one is still the block asked for. A reply without a schedule
+  // type (nothing stored) carries no block index and is left as it came.
+  last_reply = ScheduleReply{};
   if (schedule_block_count(packet[0]) != 0 && packet[1] != block) {
-    last_failure = ScsiFailure{};
-    last_failure.opcode = scsi_layout::kOpModeSense6;
-    last_failure.page = kPageSchedule;
-    last_failure.subpage = block;
-    last_failure.wrong_block = true;
-    last_failure.transferred = packet[1];
-    return false;
+    last_reply.other_block = true;
+    last_reply.asked = block;
+    last_reply.named = packet[1];
+    packet[1] = block;
   }
   std::memcpy(record.schedule_packet, packet, sizeof packet);
   return true;
 }
+
+ScheduleReply last_schedule_reply() { return last_reply; }
 
 bool write_schedule_page(DeviceRecord& record) {
   return write_page(letter_of(record), record.schedule_packet, kSchedulePageLength,
@@ -270,11 +273,6 @@ ScsiFailure last_scsi_failure() { return last_failure; }
 
 std::string describe(const ScsiFailure& failure) {
   char text[160];
-  if (failure.wrong_block) {
-    std::snprintf(text, sizeof text, "page 0x%02X block %u: the reply is block %u",
-                  failure.page, failure.subpage, failure.transferred);
-    return text;
-  }
   int n = std::snprintf(text, sizeof text,
                         "command 0x%02X page 0x%02X subpage %u: %s, status 0x%02X, %u bytes, sense",
                         failure.opcode, failure.page & 0x3F, failure.subpage,
@@ -285,35 +283,4 @@ std::string describe(const ScsiFailure& failure) {
     n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " %02X", byte);
   }
   return text;
-}
-
-std::int32_t utc_offset_seconds() {
-  tzset();
-  // `timezone` is the zone's standard offset in seconds west of UTC, whatever
-  // the date.
-  return static_cast<std::int32_t>(-timezone);
-}
-
-CivilTime local_civil_time(std::int64_t unix_seconds) {
-  std::time_t t = static_cast<std::time_t>(unix_seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                   tm.tm_hour,        tm.tm_min,     tm.tm_sec};
-}
-
-std::int64_t datetime_to_time_t(const CivilTime& fields) {
-  std::tm tm{};
-  tm.tm_year = fields.year - 1900;
-  tm.tm_mon = fields.month - 1;
-  tm.tm_mday = fields.day;
-  tm.tm_hour = fields.hour;
-  tm.tm_min = fields.minute;
-  tm.tm_sec = fields.second;
-  tm.tm_isdst = 0;  // standard time, even while daylight saving is in force
-  return static_cast<std::int64_t>(std::mktime(&tm));
-}
-
-std::int64_t now_as_standard_time() {
-  return datetime_to_time_t(local_civil_time(static_cast<std::int64_t>(std::time(nullptr))));
 }

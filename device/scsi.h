@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/drive_access.h"
+#include "platform/local_time.h"
 
 // Vendor mode pages.
 constexpr std::uint8_t kPageInfo = 0x27;      // 32 bytes, read only
@@ -30,6 +31,12 @@ struct DeviceRecord {
   std::uint8_t schedule_packet[48];     // one page 0x28 block; byte 1 = block index
 };
 static_assert(sizeof(DeviceRecord) == 152, "DeviceRecord is a 152-byte payload");
+
+// Information byte 0 means nothing to the program, so the two modules use it
+// as a tag: the bridge marks the writes of each sync with one, and the
+// recorder module marks a full read made after writes with the tag of the
+// last write before it (0 on every other full read).
+constexpr std::size_t kRecordTagByte = 0;
 
 // The request area handed to the driver, then what the driver does not see.
 struct ScsiRequest {
@@ -88,10 +95,11 @@ bool scsi_mode_select(ScsiRequest& request, std::size_t n, const std::uint8_t* p
                       std::uint8_t page);
 
 // Page reads and writes; each opens the volume, sends one request and closes it.
-// A read copies into the record only on success. A schedule reply of a
-// schedule type that names another block than the one asked for is a failed
-// read. write_time_page first turns a
-// time of 0 into now_as_standard_time() and leaves that value in the record.
+// A read copies into the record only on success. A stored schedule block
+// whose index byte names another block than the one asked for is taken as
+// the block asked for, its index put back (last_schedule_reply tells).
+// write_time_page first turns a time of 0 into now_as_standard_time() and
+// leaves that value in the record.
 bool read_info_page(DeviceRecord& record);
 bool read_time_page(DeviceRecord& record);
 bool write_time_page(DeviceRecord& record);
@@ -103,36 +111,22 @@ bool write_schedule_page(DeviceRecord& record);
 // The last failed request of the calling thread, for the log.
 struct ScsiFailure {
   bool call_failed = false;   // the pass-through call itself failed
-  bool wrong_block = false;   // a schedule reply named another block
   std::uint8_t opcode = 0;
   std::uint8_t page = 0;
   std::uint8_t subpage = 0;
   std::uint8_t status = 0;    // the device's status byte
-  std::uint32_t transferred = 0;  // data bytes moved (the block named, for wrong_block)
+  std::uint32_t transferred = 0;  // data bytes moved
   std::uint8_t sense[18] = {};
 };
 ScsiFailure last_scsi_failure();
+
+// The last successful schedule read of the calling thread.
+struct ScheduleReply {
+  bool other_block = false;  // the reply named another block than the one asked for
+  std::uint8_t asked = 0;
+  std::uint8_t named = 0;
+};
+ScheduleReply last_schedule_reply();
 // One line: command, page, status, length and the sense bytes.
 std::string describe(const ScsiFailure& failure);
 
-// Standard offset of the local zone in seconds east of UTC; daylight saving
-// is never applied.
-std::int32_t utc_offset_seconds();
-
-// A date and time broken down into fields (month 1-12).
-struct CivilTime {
-  int year;
-  int month;
-  int day;
-  int hour;
-  int minute;
-  int second;
-};
-// The fields of a Unix time in the local zone.
-CivilTime local_civil_time(std::int64_t unix_seconds);
-// Converts fields as the standard mktime does with the daylight-saving flag
-// forced to 0 (standard time of the local zone).
-std::int64_t datetime_to_time_t(const CivilTime& fields);
-// The current local wall-clock time converted as above: the value a clock
-// write of "now" sends.
-std::int64_t now_as_standard_time();

@@ -119,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     auto after = bytes_of(record);
     auto expected = bytes_of(before);
     std::memcpy(expected.data() + at, drive->last_reply.data() + 6, n);
+    // A stored schedule block is the block asked for, whatever index it names.
+    if (which == 3 && schedule_block_count(drive->last_reply[6]) != 0) expected[at + 1] = block;
     FUZZ_CHECK(after == expected);
     if (which == 3 && schedule_block_count(record.schedule_packet[0]) != 0)
       FUZZ_CHECK(record.schedule_packet[1] == block);

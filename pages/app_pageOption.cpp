@@ -11,15 +11,14 @@
 #include <initializer_list>
 #include <new>
 
-#include "app/message_boxes.h"
 #include "device/model_table.h"
 #include "device/page_ids.h"
 #include "pages/app_pageSettings.h"
-#include "pages/control_ids.h"
 #include "pages/page_factories.h"
 #include "platform/config_store.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/gui_font.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_SyncButton.h"
 

@@ -76,6 +76,8 @@ void app_pageSettings::CollectSettings(SettingsRecord&) {}
 
 void app_pageSettings::LoadSettings(const SettingsRecord&) {}
 
+SettingsBytes app_pageSettings::ChosenBytes(const SettingsRecord&) const { return {}; }
+
 wxFont app_pageSettings::RowCaptionFont() { return gui_font::CaptionFont(); }
 
 int app_pageSettings::LayoutRows(bool lastRowSteps) {

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 #include <wx/weakref.h>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,9 @@
 
 class SettingsRecord;
 class wxLocale;
+
+// Positions of a settings record (48 bytes).
+using SettingsBytes = std::bitset<48>;
 
 // x of the row captions, x of a row's first choice, gap between choices.
 struct SettingRowGeometry {
@@ -62,6 +66,10 @@ class app_pageSettings : public layout_Page {
   // Every page class overrides both; the base does nothing.
   virtual void CollectSettings(SettingsRecord& record);
   virtual void LoadSettings(const SettingsRecord& record);
+  // The bytes of a record collected from the page that its own rows (or its
+  // profile) chose, leaving out fixed and unset bytes: what the recorder
+  // must hold afterwards for a sync of it to count. None in the base.
+  virtual SettingsBytes ChosenBytes(const SettingsRecord& collected) const;
 
   wxLocale* GetLocale() const { return locale_; }
   wxStaticText* GetFocusTarget() const { return focusTarget_; }

@@ -8,40 +8,18 @@
 #include <cstdint>
 #include <optional>
 
+#include "pages/device_clock.h"
 #include "pages/layout_Page.h"
 
-class app_module_bridge;
+class RecorderRequests;
+class layout_DatePicker;
+class layout_TimePicker;
 class PageManager;
-class wxDatePickerCtrl;
 class wxMessageDialog;
 class wxRadioButton;
 class wxStaticBitmap;
 class wxStaticText;
-class wxTimePickerCtrl;
 class wxWindow;
-
-// Month abbreviations of the recorder-clock snapshot (never translated).
-extern const std::array<const char*, 12> kMonthNames;
-
-// The recorder's clock broken down for display: month 0-11, weekday 0 =
-// Sunday, day of year 0-365.
-struct DeviceClockFields {
-  int year;
-  int month;
-  int day;
-  int hour;
-  int minute;
-  int second;
-  int weekday;
-  int yearDay;
-};
-
-// The recorder time T (seconds since 1970 UTC) moved by the UTC offset and,
-// while the daylight-saving flag is set, by the summer-time hour of the
-// recorder's rule. Nothing when the result lies in 1970 or earlier (a
-// negative sum counts as 1970) or cannot be broken down.
-std::optional<DeviceClockFields> DeviceClockSnapshot(std::int64_t time, std::int32_t utcOffset,
-                                                     std::int32_t daylightSaving);
 
 // What the custom source yields for a sync.
 struct CustomTimeReading {
@@ -67,7 +45,7 @@ class app_pageTime : public layout_Page {
   ~app_pageTime() override;
 
   // Neither is owned; either may be null (nothing is sent / shown then).
-  void BuildControls(app_module_bridge* bridge, wxMessageDialog* errorBox);
+  void BuildControls(RecorderRequests* bridge, wxMessageDialog* errorBox);
 
   // The PC clock texts from the current local time (main window's timer).
   void UpdatePcClock();
@@ -100,8 +78,8 @@ class app_pageTime : public layout_Page {
   wxStaticText* GetPcTimeText() const { return pcTimeText_; }
   wxStaticText* GetCustomDateLabel() const { return customDateLabel_; }
   wxStaticText* GetCustomTimeLabel() const { return customTimeLabel_; }
-  wxDatePickerCtrl* GetDatePicker() const { return datePicker_; }
-  wxTimePickerCtrl* GetTimePicker() const { return timePicker_; }
+  layout_DatePicker* GetDatePicker() const { return datePicker_; }
+  layout_TimePicker* GetTimePicker() const { return timePicker_; }
   wxStaticText* GetSnapshotDateText() const { return snapshotDateText_; }
   wxStaticText* GetSnapshotTimeText() const { return snapshotTimeText_; }
 
@@ -111,7 +89,7 @@ class app_pageTime : public layout_Page {
   std::array<wxWindow*, 4> CustomSourceWindows() const;
 
   wxMessageDialog* errorBox_ = nullptr;
-  app_module_bridge* bridge_ = nullptr;
+  RecorderRequests* bridge_ = nullptr;
   wxRadioButton* pcRadio_ = nullptr;
   wxStaticText* pcDateLabel_ = nullptr;
   wxStaticText* pcTimeLabel_ = nullptr;
@@ -121,8 +99,8 @@ class app_pageTime : public layout_Page {
   wxRadioButton* customRadio_ = nullptr;
   wxStaticText* customDateLabel_ = nullptr;
   wxStaticText* customTimeLabel_ = nullptr;
-  wxDatePickerCtrl* datePicker_ = nullptr;
-  wxTimePickerCtrl* timePicker_ = nullptr;
+  layout_DatePicker* datePicker_ = nullptr;
+  layout_TimePicker* timePicker_ = nullptr;
   wxStaticBitmap* secondSeparator_ = nullptr;
   wxStaticText* snapshotDateLabel_ = nullptr;
   wxStaticText* snapshotTimeLabel_ = nullptr;

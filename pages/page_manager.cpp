@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app/app_module_bridge.h"
 #include "device/settings_record.h"
 #include "pages/app_pageSettings.h"
 #include "pages/page_factories.h"
@@ -104,8 +103,8 @@ PageSyncTexts PageManager::SyncTextsForKind(std::int32_t kind) {
 }
 
 PageManager::PageManager(LocaleField localeField, wxWindow* frame, layout_Tab* const* tabs,
-                         layout_Status* status, layout_SyncButton* syncButton, app_module_bridge* bridge,
-                         MessageBoxSet* messageBoxes, SettingsSink settingsSink)
+                         layout_Status* status, layout_SyncButton* syncButton, RecorderRequests* bridge,
+                         PageMessageBoxes* messageBoxes, SettingsSink settingsSink)
     : locale(localeField.locale != nullptr ? *localeField.locale : nullptr),
       frame(frame),
       tabs(tabs),

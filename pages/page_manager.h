@@ -15,13 +15,12 @@
 
 #include "device/page_ids.h"
 #include "pages/layout_Page.h"
+#include "pages/page_services.h"
 
-class app_module_bridge;
 class layout_ScolledPanel;
 class layout_Status;
 class layout_SyncButton;
 class layout_Tab;
-class MessageBoxSet;
 class SettingsRecord;
 class wxIdleEvent;
 class wxLocale;
@@ -69,8 +68,8 @@ class PageManager {
   // from localeField once. When no settings sink is given, the pages' records
   // go to bridge->send_settings.
   PageManager(LocaleField localeField, wxWindow* frame, layout_Tab* const* tabs,
-              layout_Status* status, layout_SyncButton* syncButton, app_module_bridge* bridge,
-              MessageBoxSet* messageBoxes, SettingsSink settingsSink = {});
+              layout_Status* status, layout_SyncButton* syncButton, RecorderRequests* bridge,
+              PageMessageBoxes* messageBoxes, SettingsSink settingsSink = {});
   ~PageManager();
   PageManager(const PageManager&) = delete;
   PageManager& operator=(const PageManager&) = delete;
@@ -101,8 +100,8 @@ class PageManager {
   layout_SyncButton* syncButton;
   std::vector<PageSyncTexts> syncTexts;  // indexed by page id
   LocaleField localeField;
-  app_module_bridge* bridge;
-  MessageBoxSet* messageBoxes;
+  RecorderRequests* bridge;
+  PageMessageBoxes* messageBoxes;
   SettingsSink settingsSink;
 
  private:

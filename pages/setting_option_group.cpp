@@ -4,8 +4,8 @@
 #include <wx/intl.h>
 
 #include "device/settings_record.h"
-#include "pages/control_ids.h"
 #include "platform/gui/gui_font.h"
+#include "widgets/control_ids.h"
 
 namespace {
 

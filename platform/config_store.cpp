@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <iterator>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -25,11 +27,20 @@ std::string env(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-std::string trim(const std::string& text) {
+std::string_view trim_view(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
+  if (first == std::string_view::npos) return std::string_view();
   const auto last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
+}
+
+std::string trim(const std::string& text) { return std::string(trim_view(text)); }
+
+// A line without the carriage return a Windows editor leaves.
+std::string_view body_of(const std::string& raw) {
+  std::string_view body = raw;
+  if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+  return body;
 }
 
 bool same_name(const std::string& a, const std::string& b) {
@@ -99,6 +110,48 @@ bool write_all(int fd, const std::string& content) {
   return true;
 }
 
+// A type before the value's first ':' is a word of letters.
+bool is_type_word(std::string_view word) {
+  if (word.empty()) return false;
+  for (char c : word) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+// A line without '=' that starts with the name of a value.
+bool names_value(std::string_view lead, const char* name) {
+  const std::size_t size = std::strlen(name);
+  if (lead.size() < size || !same_name(std::string(lead.substr(0, size)), name)) return false;
+  if (lead.size() == size) return true;
+  const char next = lead[size];
+  return !((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9') ||
+           next == '_');
+}
+
+// A line as quoted in a warning: escaped, and cut (at a character's start)
+// when long.
+std::string shortened(std::string_view line) {
+  constexpr std::size_t kMaxQuoted = 80;
+  std::string text = escape_config_text(std::string(line));
+  if (text.size() <= kMaxQuoted) return text;
+  std::size_t cut = kMaxQuoted;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
+// The values the program reads, with what it uses when one cannot be used.
+struct KnownValue {
+  const char* name;
+  ConfigType type;
+  std::uint32_t last;    // highest number taken
+  const char* fallback;  // as the warning names it
+};
+const KnownValue kKnownValues[] = {
+    {kConfigCurrentLanguage, ConfigType::kText, 0, "en_US (the default)"},
+    {kConfigCurrentSettingsMode, ConfigType::kNumber, kConfigLastSettingsMode, "0 (the default, Express Mode)"},
+};
+
 }  // namespace
 
 std::string config_path() {
@@ -155,7 +208,7 @@ std::string unescape_config_text(const std::string& text) {
   return out;
 }
 
-bool ConfigStore::read_lines(const std::string& path, std::vector<Line>& lines) {
+bool ConfigStore::read_content(const std::string& path, std::string& content) {
   // The size is looked at before anything is read, and no more than the
   // limit is ever read: a huge file costs nothing.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -166,7 +219,6 @@ bool ConfigStore::read_lines(const std::string& path, std::vector<Line>& lines) 
     ::close(fd);
     return false;
   }
-  std::string content;
   content.resize(kMaxFileSize + 1);
   std::size_t got = 0;
   while (got < content.size()) {
@@ -183,33 +235,149 @@ bool ConfigStore::read_lines(const std::string& path, std::vector<Line>& lines) 
   // Grown while being read: not ours either.
   if (got > kMaxFileSize) return false;
   content.resize(got);
+  return true;
+}
 
-  lines.clear();
+ConfigText::ConfigText(const std::string& content) {
+  lines_.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < content.size()) {
     auto end = content.find('\n', start);
     if (end == std::string::npos) end = content.size();
     Line line;
-    line.raw = content.substr(start, end - start);
+    line.raw.assign(content, start, end - start);
     start = end + 1;
 
-    std::string body = line.raw;
-    if (!body.empty() && body.back() == '\r') body.pop_back();
-    const std::string lead = trim(body);
+    const std::string_view body = body_of(line.raw);
+    const std::string_view lead = trim_view(body);
     const auto equals = body.find('=');
-    if (!lead.empty() && lead[0] != '#' && lead[0] != ';' && equals != std::string::npos) {
-      line.name = trim(body.substr(0, equals));
-      const std::string rest = body.substr(equals + 1);
+    if (!lead.empty() && lead[0] != '#' && lead[0] != ';' && equals != std::string_view::npos) {
+      line.name = std::string(trim_view(body.substr(0, equals)));
+      const std::string_view rest = body.substr(equals + 1);
       const auto colon = rest.find(':');
-      if (colon != std::string::npos) {
-        line.type = trim(rest.substr(0, colon));
-        line.value = rest.substr(colon + 1);
+      const std::string_view word = colon == std::string_view::npos ? std::string_view() : trim_view(rest.substr(0, colon));
+      if (is_type_word(word)) {
+        line.type = std::string(word);
+        line.value = std::string(rest.substr(colon + 1));
         if (line.type == kTextType) line.value = unescape_config_text(line.value);
+      } else {
+        line.value = std::string(trim_view(rest));  // plain, as a user writes it
       }
     }
-    lines.push_back(std::move(line));
+    lines_.push_back(std::move(line));
   }
+}
+
+std::string ConfigText::content() const {
+  std::string content;
+  for (const Line& each : lines_) {
+    content += each.raw;
+    content += '\n';
+  }
+  return content;
+}
+
+const ConfigText::Line* ConfigText::find(const std::string& name) const {
+  for (const Line& line : lines_) {
+    if (!line.name.empty() && same_name(line.name, name)) return &line;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> ConfigText::text_of(const Line& line) {
+  if (line.type == kTextType || line.type.empty()) {
+    if (utf16_length(line.value) + 1 > kConfigTextCapacity) return std::nullopt;
+    return up_to_nul(line.value);
+  }
+  if (line.type == kNumberType) {
+    const auto number = parse_number(line.value);
+    if (!number) return std::nullopt;
+    return std::to_string(*number);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> ConfigText::number_of(const Line& line) {
+  if (line.type == kNumberType) return parse_number(line.value);
+  if (line.type == kTextType || line.type.empty()) return parse_number(up_to_nul(line.value));
+  return std::nullopt;
+}
+
+std::optional<std::string> ConfigText::query_text(const std::string& name) const {
+  const Line* line = find(name);
+  return line ? text_of(*line) : std::nullopt;
+}
+
+std::optional<std::uint32_t> ConfigText::query_number(const std::string& name) const {
+  const Line* line = find(name);
+  return line ? number_of(*line) : std::nullopt;
+}
+
+bool ConfigText::set(const std::string& name, ConfigType type, const std::string& value) {
+  if (!valid_name(name)) return false;
+  Line line;
+  line.name = name;
+  line.type = type == ConfigType::kText ? kTextType : kNumberType;
+  line.value = value;
+  const std::string stored = type == ConfigType::kText ? escape_config_text(value) : value;
+  for (Line& old : lines_) {
+    if (!old.name.empty() && same_name(old.name, name)) {
+      line.name = old.name;  // the name keeps the spelling it has in the file
+      line.raw = line.name + "=" + line.type + ":" + stored;
+      old = std::move(line);
+      return true;
+    }
+  }
+  line.raw = line.name + "=" + line.type + ":" + stored;
+  lines_.push_back(std::move(line));
   return true;
+}
+
+std::vector<ConfigWarning> ConfigText::warnings() const {
+  std::vector<ConfigWarning> warnings;
+  bool seen[std::size(kKnownValues)] = {};
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    const std::string_view body = body_of(line.raw);
+    const std::string_view lead = trim_view(body);
+    if (lead.empty() || lead[0] == '#' || lead[0] == ';') continue;
+    const auto quoted = [&body] { return "\"" + shortened(body) + "\""; };
+    if (line.name.empty()) {
+      // Not a value line; say so, and which value it was meant for if any.
+      std::string message = "cannot read " + quoted();
+      const KnownValue* meant = nullptr;
+      for (const KnownValue& known : kKnownValues)
+        if (names_value(lead, known.name)) meant = &known;
+      if (meant) message += "; " + std::string(meant->name) + " is " + meant->fallback;
+      else message += "; the line is ignored";
+      warnings.push_back({i + 1, message});
+      continue;
+    }
+    for (std::size_t k = 0; k < std::size(kKnownValues); ++k) {
+      const KnownValue& known = kKnownValues[k];
+      if (seen[k] || !same_name(line.name, known.name)) continue;
+      seen[k] = true;  // a name's first line is the one used
+      // Empty: the default, as if missing.
+      if (line.value.empty() && (line.type.empty() || line.type == kTextType)) break;
+      bool usable = false;
+      if (known.type == ConfigType::kText) {
+        usable = text_of(line).has_value();
+      } else {
+        const auto number = number_of(line);
+        usable = number && *number <= known.last;
+      }
+      if (!usable) {
+        warnings.push_back({i + 1, "cannot read " + std::string(known.name) + " from " + quoted() + "; it is " +
+                                       known.fallback});
+      }
+      break;
+    }
+  }
+  return warnings;
+}
+
+std::string format_config_warning(const std::string& path, const ConfigWarning& warning) {
+  return path + ":" + std::to_string(warning.line) + ": " + warning.message;
 }
 
 bool ConfigStore::write_atomically(const std::string& path, const std::string& content) {
@@ -266,13 +434,19 @@ bool ConfigStore::open(ConfigAccess access, const std::string& path) {
     if (::access(target.c_str(), W_OK) != 0) return false;
     if (::access(folder_of(target).c_str(), W_OK | X_OK) != 0) return false;
   }
-  std::vector<Line> lines;
-  if (!read_lines(target, lines)) return false;
+  std::string content;
+  if (!read_content(target, content)) return false;
   open_ = true;
   access_ = access;
   path_ = path;
   target_ = target;
-  lines_ = std::move(lines);
+  text_ = ConfigText(content);
+  // Said when the file is read for its values, not again when it is opened
+  // to be written.
+  if (access == ConfigAccess::kQuery) {
+    for (const ConfigWarning& warning : text_.warnings())
+      std::fprintf(stderr, "warning: %s\n", format_config_warning(path, warning).c_str());
+  }
   return true;
 }
 
@@ -280,39 +454,17 @@ void ConfigStore::close() {
   open_ = false;
   path_.clear();
   target_.clear();
-  lines_.clear();
-}
-
-const ConfigStore::Line* ConfigStore::find(const std::string& name) const {
-  for (const Line& line : lines_) {
-    if (!line.name.empty() && same_name(line.name, name)) return &line;
-  }
-  return nullptr;
+  text_ = ConfigText();
 }
 
 std::optional<std::string> ConfigStore::query_text(const std::string& name) const {
   if (!open_) return std::nullopt;
-  const Line* line = find(name);
-  if (!line) return std::nullopt;
-  if (line->type == kTextType) {
-    if (utf16_length(line->value) + 1 > kConfigTextCapacity) return std::nullopt;
-    return up_to_nul(line->value);
-  }
-  if (line->type == kNumberType) {
-    const auto number = parse_number(line->value);
-    if (!number) return std::nullopt;
-    return std::to_string(*number);
-  }
-  return std::nullopt;
+  return text_.query_text(name);
 }
 
 std::optional<std::uint32_t> ConfigStore::query_number(const std::string& name) const {
   if (!open_) return std::nullopt;
-  const Line* line = find(name);
-  if (!line) return std::nullopt;
-  if (line->type == kNumberType) return parse_number(line->value);
-  if (line->type == kTextType) return parse_number(up_to_nul(line->value));
-  return std::nullopt;
+  return text_.query_number(name);
 }
 
 bool ConfigStore::set_text(const std::string& name, const std::string& value) {
@@ -324,39 +476,14 @@ bool ConfigStore::set_number(const std::string& name, std::uint32_t value) {
 }
 
 bool ConfigStore::set_value(const std::string& name, ConfigType type, const std::string& value) {
-  if (!open_ || access_ != ConfigAccess::kSetValue || !valid_name(name)) return false;
+  if (!open_ || access_ != ConfigAccess::kSetValue) return false;
   // Start from the file as it is now, so nothing written since open is lost.
-  std::vector<Line> lines;
-  if (!read_lines(target_, lines)) return false;
-
-  Line line;
-  line.name = name;
-  line.type = type == ConfigType::kText ? kTextType : kNumberType;
-  line.value = value;
-  const std::string stored = type == ConfigType::kText ? escape_config_text(value) : value;
-
-  bool replaced = false;
-  for (Line& old : lines) {
-    if (!old.name.empty() && same_name(old.name, name)) {
-      line.name = old.name;  // the name keeps the spelling it has in the file
-      line.raw = line.name + "=" + line.type + ":" + stored;
-      old = line;
-      replaced = true;
-      break;
-    }
-  }
-  if (!replaced) {
-    line.raw = line.name + "=" + line.type + ":" + stored;
-    lines.push_back(line);
-  }
-
   std::string content;
-  for (const Line& each : lines) {
-    content += each.raw;
-    content += '\n';
-  }
-  if (!write_atomically(target_, content)) return false;
-  lines_ = std::move(lines);
+  if (!read_content(target_, content)) return false;
+  ConfigText text(content);
+  if (!text.set(name, type, value)) return false;
+  if (!write_atomically(target_, text.content())) return false;
+  text_ = std::move(text);
   return true;
 }
 

@@ -7,24 +7,34 @@
 // file), else $XDG_CONFIG_HOME/brelvo/widget.conf, else
 // $HOME/.config/brelvo/widget.conf.
 //
-// Format: one value a line, "Name=type:value", type "text" or "number":
+// Format: one value a line, "Name=value" or, as the Option page writes it,
+// "Name=type:value" with type "text" or "number":
 //
-//   CurrentLanguage=text:de_DE
-//   CurrentSettingsMode=number:1
+//   CurrentLanguage=de_DE            CurrentLanguage=text:de_DE
+//   CurrentSettingsMode=1            CurrentSettingsMode=number:1
 //
-// A text keeps every byte as written, except the escapes \\, \n, \r and \0
-// (backslash, line feed, carriage return, NUL). A number is an unsigned
-// decimal of 32 bits. Names compare without regard to ASCII case. Blank lines,
-// lines starting with '#' or ';', lines of other types and lines that do not
-// parse are kept as they stand when the file is rewritten; a name's first line
-// wins.
+// A plain value is the rest of the line with the blanks around it taken off,
+// byte for byte. A typed text keeps every byte as written, except the escapes
+// \\, \n, \r and \0 (backslash, line feed, carriage return, NUL); a typed
+// number is an unsigned decimal of 32 bits with nothing around it. A value is
+// typed when what comes before its first ':' is a word of letters; a word
+// other than "text" or "number" is a type the program does not know. Names
+// compare without regard to ASCII case. Blank lines, lines starting with '#'
+// or ';', lines of other types and lines that do not parse are kept as they
+// stand when the file is rewritten; a name's first line wins.
 //
 // Types are not checked on reading, as the program never checked them:
 // - a text read of a number value yields its decimal digits ("1");
-// - a number read of a text value yields the text up to its first NUL when
-//   that is an unsigned 32-bit decimal ("1" reads as 1); any other text does
-//   not read, so the caller keeps its default.
-// A value of an unknown type, or a number that does not parse, does not read.
+// - a number read of a text or plain value yields the text up to its first
+//   NUL when that is an unsigned 32-bit decimal ("1" reads as 1); any other
+//   text does not read, so the caller keeps its default.
+// A value of an unknown type, or a typed number that does not parse, does not
+// read.
+//
+// Reading the file (ConfigAccess::kQuery) reports on stderr, once for each, the
+// lines that are neither blank, comments nor values, and the line of
+// CurrentLanguage or CurrentSettingsMode when its value cannot be used, with
+// the file, the line number and the default used instead.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +45,14 @@
 
 namespace platform {
 
-// The values the program uses.
+// The values the program uses, and what it uses when one is missing or cannot
+// be used.
 inline constexpr char kConfigCurrentLanguage[] = "CurrentLanguage";
 inline constexpr char kConfigCurrentSettingsMode[] = "CurrentSettingsMode";
+inline constexpr char kConfigDefaultLanguage[] = "en_US";
+inline constexpr std::uint32_t kConfigDefaultSettingsMode = 0;
+// The settings modes there are: 0 and 1.
+inline constexpr std::uint32_t kConfigLastSettingsMode = 1;
 
 // Room for a text value read back, in characters (UTF-16 units as the original
 // buffer counted them), its terminating NUL included: a longer text does not
@@ -53,6 +68,48 @@ std::string config_path();
 
 enum class ConfigType { kText, kNumber };
 
+// A line the program cannot use, as reported on reading.
+struct ConfigWarning {
+  std::size_t line;     // counted from 1
+  std::string message;  // what is wrong and what is used instead
+};
+
+// The file's content, parsed: what ConfigStore reads and rewrites, held and
+// changed in memory only.
+class ConfigText {
+ public:
+  ConfigText() = default;
+  explicit ConfigText(const std::string& content);
+
+  // As ConfigStore's queries below.
+  std::optional<std::string> query_text(const std::string& name) const;
+  std::optional<std::uint32_t> query_number(const std::string& name) const;
+  // Stores a typed value in place of that name's first line, or in a new last
+  // line. False, and nothing changed, for a name that would change how its
+  // line parses.
+  bool set(const std::string& name, ConfigType type, const std::string& value);
+
+  // The lines again, each ended by a line feed.
+  std::string content() const;
+  std::size_t line_count() const { return lines_.size(); }
+  // The lines described at the top of this file, in line order.
+  std::vector<ConfigWarning> warnings() const;
+
+ private:
+  struct Line {
+    std::string raw;    // the line as it stands in the file
+    std::string name;   // empty when the line holds no value
+    std::string type;   // "text", "number", another word, or empty for a plain value
+    std::string value;  // decoded (typed texts unescaped, plain values trimmed)
+  };
+
+  const Line* find(const std::string& name) const;
+  static std::optional<std::string> text_of(const Line& line);
+  static std::optional<std::uint32_t> number_of(const Line& line);
+
+  std::vector<Line> lines_;
+};
+
 enum class ConfigAccess {
   kQuery,     // reading: the file must exist and be readable
   kSetValue,  // writing: the file must exist and it and its folder be writable
@@ -65,7 +122,8 @@ class ConfigStore {
   ConfigStore() = default;
 
   // Opens an existing file; never creates one. False when it cannot be
-  // opened for that access (missing, unreadable, or not writable).
+  // opened for that access (missing, unreadable, or not writable). Opening
+  // for kQuery reports the file's unusable lines on stderr.
   bool open(ConfigAccess access, const std::string& path = config_path());
   bool is_open() const { return open_; }
   void close();
@@ -89,24 +147,19 @@ class ConfigStore {
   const std::string& path() const { return path_; }
 
  private:
-  struct Line {
-    std::string raw;   // the line as it stands in the file
-    std::string name;  // empty when the line holds no value
-    std::string type;  // "text", "number" or another word
-    std::string value; // decoded (texts unescaped)
-  };
-
   bool set_value(const std::string& name, ConfigType type, const std::string& value);
-  const Line* find(const std::string& name) const;
-  static bool read_lines(const std::string& path, std::vector<Line>& lines);
+  static bool read_content(const std::string& path, std::string& content);
   static bool write_atomically(const std::string& path, const std::string& content);
 
   bool open_ = false;
   ConfigAccess access_ = ConfigAccess::kQuery;
-  std::string path_;         // as given
-  std::string target_;       // where writes go: the path with links resolved
-  std::vector<Line> lines_;  // the file as last read or written
+  std::string path_;    // as given
+  std::string target_;  // where writes go: the path with links resolved
+  ConfigText text_;     // the file as last read or written
 };
+
+// The warnings of a file as they are printed: "path:line: message".
+std::string format_config_warning(const std::string& path, const ConfigWarning& warning);
 
 // Creates the configuration file, empty and private to its owner, and the
 // folders it lies in that are missing (0700, as the XDG rules ask of folders

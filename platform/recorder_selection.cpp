@@ -12,7 +12,6 @@
 #include <cstring>
 #include <utility>
 
-#include "device/model_table.h"
 
 namespace platform {
 namespace {
@@ -22,8 +21,8 @@ std::string env(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-bool same_ascii_ignoring_case(const std::string& a, const char* b) {
-  const std::size_t size = std::strlen(b);
+bool same_ascii_ignoring_case(const std::string& a, const std::string& b) {
+  const std::size_t size = b.size();
   if (a.size() != size) return false;
   for (std::size_t i = 0; i < size; ++i) {
     auto x = static_cast<unsigned char>(a[i]);
@@ -120,9 +119,13 @@ class SignalPipe {
 
 }  // namespace
 
-SimulatorChoice read_simulator_choice() {
+SimulatorChoice read_simulator_choice(const std::vector<std::string>& models) {
+  return simulator_choice(models, env(kSimulatorVariable), env(kSimulatorRootVariable));
+}
+
+SimulatorChoice simulator_choice(const std::vector<std::string>& models, const std::string& value,
+                                 const std::string& root) {
   SimulatorChoice choice;
-  const std::string value = env(kSimulatorVariable);
   if (value.empty() || value == "0") return choice;
   std::string model = value == "1" ? std::string(kSimulatorDefaultModel) : value;
   // A model of the table in any case takes the table's spelling. Any other
@@ -130,13 +133,13 @@ SimulatorChoice read_simulator_choice() {
   // model and simulate what was not asked for.
   bool known = false;
   std::string names;
-  for (const ModelRecord& row : kModelTable) {
-    if (same_ascii_ignoring_case(model, row.name)) {
-      model = row.name;
+  for (const std::string& name : models) {
+    if (same_ascii_ignoring_case(model, name)) {
+      model = name;
       known = true;
     }
     names += names.empty() ? "" : ", ";
-    names += row.name;
+    names += name;
   }
   if (!known) {
     choice.error = std::string(kSimulatorVariable) + "=" + value + ": no such model; the simulated recorder can be " +
@@ -145,7 +148,7 @@ SimulatorChoice read_simulator_choice() {
   }
   choice.simulated = true;
   choice.model = model;
-  choice.root = env(kSimulatorRootVariable);
+  choice.root = root;
   return choice;
 }
 
@@ -178,7 +181,7 @@ std::string prepare_simulator_root(const std::string& requested, std::string& er
   // Absolute from here on: it is handed out as the drive's root.
   char resolved[PATH_MAX];
   if (::realpath(root.c_str(), resolved)) root = resolved;
-  const std::string recordings = root + "/" + kBrandWord;
+  const std::string recordings = root + "/" + kSimulatedVendorWord;
   if (::mkdir(recordings.c_str(), 0755) != 0 && !(errno == EEXIST && is_folder(recordings))) {
     error = "cannot create " + recordings + ": " + std::strerror(errno);
     return std::string();
@@ -186,10 +189,11 @@ std::string prepare_simulator_root(const std::string& requested, std::string& er
   return root;
 }
 
-RecorderSelection install_recorder_selection(DeviceMonitor::Callback on_arrival,
+RecorderSelection install_recorder_selection(const std::vector<std::string>& models,
+                                             DeviceMonitor::Callback on_arrival,
                                              DeviceMonitor::Callback on_removal) {
   RecorderSelection selection;
-  const SimulatorChoice choice = read_simulator_choice();
+  const SimulatorChoice choice = read_simulator_choice(models);
   selection.error = choice.error;
   std::string root;
   if (choice.simulated) {

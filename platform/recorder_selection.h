@@ -33,6 +33,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/device_monitor.h"
 #include "platform/simulated_recorder.h"
@@ -54,7 +55,12 @@ struct SimulatorChoice {
   std::string root;   // BRELVO_SIMULATOR_ROOT, empty for the default folder
   std::string error;  // the variable is set but unusable (then not simulated)
 };
-SimulatorChoice read_simulator_choice();
+// `models`: the names a simulated recorder may report (the program's model
+// table), spelled as the table spells them.
+SimulatorChoice read_simulator_choice(const std::vector<std::string>& models);
+// The same for given values of BRELVO_SIMULATOR and BRELVO_SIMULATOR_ROOT.
+SimulatorChoice simulator_choice(const std::vector<std::string>& models, const std::string& value,
+                                 const std::string& root);
 
 // The default drive root folder described above (not created).
 std::string default_simulator_root();
@@ -89,7 +95,8 @@ struct RecorderSelection {
 
 // Reads the environment and sets up what it asks for. With the simulator it
 // installs the SimulatedDrives as the drive access (not undone later).
-RecorderSelection install_recorder_selection(DeviceMonitor::Callback on_arrival,
+RecorderSelection install_recorder_selection(const std::vector<std::string>& models,
+                                             DeviceMonitor::Callback on_arrival,
                                              DeviceMonitor::Callback on_removal);
 
 // The simulated drives given, with a monitor that watches no system events

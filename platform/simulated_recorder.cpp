@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/local_time.h"
+
 namespace platform {
 namespace {
 
@@ -150,10 +152,16 @@ struct SimulatedRecorder::State {
   bool card = true;
   std::string root;
   InfoPage info{};
+  // The clock page as last set or written, and when: the time field runs on
+  // from there in real time while the clock runs.
   ClockPage clock{};
+  std::chrono::steady_clock::time_point clock_set_at = std::chrono::steady_clock::now();
+  bool clock_running = true;
   Block settings{};
   std::map<std::uint8_t, Block> schedule;
   bool block_descriptor = false;
+  bool forget = false;
+  int forget_page = -1;
 
   int fail_count = 0;
   int short_count = 0;
@@ -175,7 +183,30 @@ struct SimulatedRecorder::State {
   int geometry_requests = 0;
   std::deque<SimulatedCommand> log;
 
-  State() { settings.fill(0xFF); }
+  State() {
+    settings.fill(0xFF);
+    // The PC's time, as a clock write of "now" sets it.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    put_u32(clock.data(), static_cast<std::uint32_t>(datetime_to_time_t(local_civil_time(now))));
+    put_u32(clock.data() + 4, static_cast<std::uint32_t>(utc_offset_seconds()));
+  }
+
+  // The clock page as the recorder reads it now.
+  ClockPage clock_now() const {
+    ClockPage page = clock;
+    if (!clock_running) return page;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - clock_set_at).count();
+    put_u32(page.data(), get_u32(page.data()) + static_cast<std::uint32_t>(elapsed));  // 32 bits wrap, as the field does
+    return page;
+  }
+
+  void set_clock(const ClockPage& page) {
+    clock = page;
+    clock_set_at = std::chrono::steady_clock::now();
+  }
 
   // Answers one request; the caller holds `lock`.
   Outcome handle(std::uint8_t (&buffer)[kPassThroughBufferSize], std::uint32_t& bytes_returned) {
@@ -326,7 +357,11 @@ struct SimulatedRecorder::State {
     std::vector<std::uint8_t> page(spec->length);
     switch (code) {
       case 0x27: std::copy(info.begin(), info.end(), page.begin()); break;
-      case 0x24: std::copy(clock.begin(), clock.end(), page.begin()); break;
+      case 0x24: {
+        const ClockPage now = clock_now();
+        std::copy(now.begin(), now.end(), page.begin());
+        break;
+      }
       case 0x25: std::copy(settings.begin(), settings.end(), page.begin()); break;
       default: {
         auto it = schedule.find(subpage);
@@ -363,8 +398,18 @@ struct SimulatedRecorder::State {
     if (spec == nullptr || !spec->writable || n != spec->length || at + 2 + n > length)
       return reject(request, kAscInvalidFieldInList);
     const std::uint8_t* data = list + at + 2;
+    if (forget && (forget_page < 0 || forget_page == spec->code)) {
+      request.buffer[kScsiStatus] = kStatusGood;
+      bytes_returned = static_cast<std::uint32_t>(request.data_offset);
+      return Outcome::kDone;
+    }
     switch (spec->code) {
-      case 0x24: std::copy(data, data + n, clock.begin()); break;
+      case 0x24: {
+        ClockPage written;
+        std::copy(data, data + n, written.begin());
+        set_clock(written);
+        break;
+      }
       case 0x25: std::copy(data, data + n, settings.begin()); break;
       default: {
         Block block;
@@ -438,12 +483,19 @@ SimulatedRecorder::InfoPage SimulatedRecorder::info_page() const {
 
 void SimulatedRecorder::set_clock_page(const ClockPage& page) {
   std::lock_guard<std::mutex> hold(state_->lock);
-  state_->clock = page;
+  state_->set_clock(page);
 }
 
 SimulatedRecorder::ClockPage SimulatedRecorder::clock_page() const {
   std::lock_guard<std::mutex> hold(state_->lock);
-  return state_->clock;
+  return state_->clock_now();
+}
+
+void SimulatedRecorder::set_clock_running(bool running) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  if (running == state_->clock_running) return;
+  state_->set_clock(state_->clock_now());
+  state_->clock_running = running;
 }
 
 void SimulatedRecorder::set_settings(const Block& settings) {
@@ -495,6 +547,12 @@ void SimulatedRecorder::inject_fault(Fault fault, bool write, std::uint8_t page,
   if (count <= 0) return;
   std::lock_guard<std::mutex> hold(state_->lock);
   state_->faults.push_back({fault, write, static_cast<std::uint8_t>(page & 0x3F), block, count});
+}
+
+void SimulatedRecorder::forget_writes(bool forget, int page) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->forget = forget;
+  state_->forget_page = page < 0 ? -1 : (page & 0x3F);
 }
 
 void SimulatedRecorder::set_block_descriptor(bool present) {

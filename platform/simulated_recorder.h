@@ -28,6 +28,10 @@ struct SimulatedCommand {
   std::array<std::uint8_t, 128> buffer;  // the request area as the target received it
 };
 
+// The maker's word a simulated recorder reports in its INQUIRY data; its
+// recorded files lie in a folder of that name.
+inline constexpr char kSimulatedVendorWord[] = "Movra";
+
 // Copies share one recorder: a test keeps a copy to look at what the drives'
 // recorder received and holds.
 class SimulatedRecorder {
@@ -58,8 +62,15 @@ class SimulatedRecorder {
   // Pages as the recorder holds them.
   void set_info_page(const InfoPage& page);
   InfoPage info_page() const;
+  // The clock starts at the PC's time when the recorder is made (time plus
+  // UTC offset reads as the PC's wall clock, daylight-saving flag 0) and runs
+  // in real time; a clock write or set_clock_page sets it, and it runs on
+  // from there. clock_page is what a read of the page returns now.
   void set_clock_page(const ClockPage& page);
   ClockPage clock_page() const;
+  // A stopped clock keeps the time it reads (for tests that compare exact
+  // times); started again it runs on from there.
+  void set_clock_running(bool running);
   void set_settings(const Block& settings);
   Block settings() const;
   // Schedule blocks by index; a block never written reads as 48 x 0xFF.
@@ -90,6 +101,10 @@ class SimulatedRecorder {
   // A faulty write keeps nothing.
   enum class Fault { kFail, kShortReply, kCheckCondition, kWrongBlock, kPull };
   void inject_fault(Fault fault, bool write, std::uint8_t page, int count = 1, int block = -1);
+
+  // While set, MODE SELECT of `page` (-1: every page) is answered GOOD and
+  // nothing of it is kept, as a recorder that drops what it is sent.
+  void forget_writes(bool forget, int page = -1);
 
   // MODE SENSE replies carry one 8-byte block descriptor before the page, as
   // some targets send although the recorder does not.

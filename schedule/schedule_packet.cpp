@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "device/scsi.h"
+#include "platform/local_time.h"
 
 namespace {
 

@@ -4,48 +4,66 @@
 #include <wx/mimetype.h>
 #include <wx/utils.h>
 
+const char kOpenCommandPathMarker[] = "BrelvoSetupPackagePath0x5e7u9";
+
 namespace {
 
-// Stands in for the path while the toolkit expands the command: a plain
-// word, so the toolkit neither quotes nor escapes it, and it can be found
-// again after the command is split into words.
-const wxString kPathMarker = "BrelvoSetupPackagePath0x5e7u9";
+std::string Bytes(const wxString& text) { return text.utf8_string(); }
+
+// Every marker in `word` replaced by `path`; the path itself is not looked at
+// again, whatever it holds.
+bool PutPath(std::string& word, const std::string& path) {
+  const std::string marker = kOpenCommandPathMarker;
+  std::string out;
+  bool placed = false;
+  std::size_t from = 0;
+  for (std::size_t at; (at = word.find(marker, from)) != std::string::npos; from = at + marker.size()) {
+    out.append(word, from, at - from);
+    out += path;
+    placed = true;
+  }
+  if (!placed) return false;
+  out.append(word, from, std::string::npos);
+  word = std::move(out);
+  return true;
+}
 
 }  // namespace
 
-CommandArguments OpenCommandArguments(const wxFileType& type, const wxString& path) {
-  wxString command;
-  if (!type.GetOpenCommand(&command, wxFileType::MessageParameters(kPathMarker, wxString())) ||
-      command.empty()) {
-    return {};
-  }
+CommandArguments SplitOpenCommand(const wxString& command, const std::string& path) {
   const wxArrayString words = wxCmdLineParser::ConvertStringToArgs(command, wxCMD_LINE_SPLIT_UNIX);
   CommandArguments arguments;
   bool placed = false;
   for (const wxString& word : words) {
-    wxString argument = word;
-    if (argument.Replace(kPathMarker, path) > 0) placed = true;
-    arguments.push_back(argument);
+    std::string argument = Bytes(word);
+    if (PutPath(argument, path)) placed = true;
+    arguments.push_back(std::move(argument));
   }
   if (arguments.empty()) return {};
   if (!placed) arguments.push_back(path);
   return arguments;
 }
 
+CommandArguments OpenCommandArguments(const wxFileType& type, const std::string& path) {
+  wxString command;
+  if (!type.GetOpenCommand(&command, wxFileType::MessageParameters(kOpenCommandPathMarker, wxString())) ||
+      command.empty()) {
+    return {};
+  }
+  return SplitOpenCommand(command, path);
+}
+
 void AppendTransform(CommandArguments& arguments, const wxString& transform) {
-  const wxString property = wxString(transform).Trim(false);
-  if (!property.empty()) arguments.push_back(property);
+  for (const wxString& word : wxCmdLineParser::ConvertStringToArgs(transform, wxCMD_LINE_SPLIT_UNIX))
+    arguments.push_back(Bytes(word));
 }
 
 long RunAndWait(const CommandArguments& arguments) {
   if (arguments.empty()) return -1;
-  std::vector<wxWCharBuffer> buffers;
-  buffers.reserve(arguments.size());
-  std::vector<const wchar_t*> argv;
-  for (const wxString& argument : arguments) {
-    buffers.push_back(argument.wc_str());
-    argv.push_back(buffers.back().data());
-  }
+  std::vector<const char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
-  return wxExecute(argv.data(), wxEXEC_SYNC);
+  // Not the toolkit's disabling of every window: that greys the progress line.
+  return wxExecute(argv.data(), wxEXEC_SYNC | wxEXEC_NODISABLE);
 }

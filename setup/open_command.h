@@ -1,25 +1,39 @@
 // Turns a file type's registered open command into an argument vector and
 // runs it, so the package path reaches the installer as one argument
-// whatever characters it holds: nothing goes through a shell.
+// whatever bytes it holds: nothing goes through a shell or a text encoding.
 #pragma once
 
 #include <wx/string.h>
 
+#include <string>
 #include <vector>
 
 class wxFileType;
 
-using CommandArguments = std::vector<wxString>;
+// Arguments as the program to run gets them: bytes.
+using CommandArguments = std::vector<std::string>;
 
-// The open command of `type` for `path`, split into arguments with `path` as
-// (part of) one of them; empty when the type has no open command.
-CommandArguments OpenCommandArguments(const wxFileType& type, const wxString& path);
+// Stands in for the path while the toolkit expands the command: a plain
+// word, so the toolkit neither quotes nor escapes it, and it can be found
+// again after the command is split into words.
+extern const char kOpenCommandPathMarker[];
+
+// An open command expanded with kOpenCommandPathMarker for the path, split
+// into words as a command line is, with `path` put where the marker is (also
+// inside a word), or as one more word when the command has no marker. Empty
+// when the command has no words.
+CommandArguments SplitOpenCommand(const wxString& command, const std::string& path);
+
+// The open command of `type` for `path`, split as above; empty when the type
+// has no open command.
+CommandArguments OpenCommandArguments(const wxFileType& type, const std::string& path);
 
 // Adds a transform text (a blank, then the installer property) to the
-// arguments: the text after its leading blanks is one more argument, taken
-// as it is, quotes included; an empty text adds nothing.
+// arguments as a command line gives it: TRANSFORMS=":de-de.mst" becomes the
+// one argument TRANSFORMS=:de-de.mst; an empty text adds nothing.
 void AppendTransform(CommandArguments& arguments, const wxString& transform);
 
-// Runs the command and waits for it to end; returns its exit code, or -1
-// when it could not be started.
+// Runs the command and waits for it to end, the windows left as they are
+// (the caller keeps input away); returns its exit code, or -1 when it could
+// not be started.
 long RunAndWait(const CommandArguments& arguments);

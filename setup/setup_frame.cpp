@@ -9,6 +9,10 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 
 #include "open_command.h"
@@ -26,11 +30,23 @@ constexpr long kFrameStyle = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOS
 constexpr int kProgressAreaWidth = 270;
 constexpr int kProgressAreaHeight = 90;
 
+// A read-only drop-down takes no typing: its text field shows no caret.
+void HideTextCaret(wxComboBox* combo) {
+  GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo->GetHandle()));
+  if (!entry || !GTK_IS_ENTRY(entry)) return;
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, "entry { caret-color: transparent; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(entry), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(wxMainFrame, wxFrame)
   EVT_BUTTON(ID_SETUP_OK, wxMainFrame::OnOkClicked)
   EVT_BUTTON(ID_SETUP_CANCEL, wxMainFrame::OnCancelClicked)
+  EVT_CLOSE(wxMainFrame::OnClose)
 wxEND_EVENT_TABLE()
 
 wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size)
@@ -51,6 +67,7 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size)
   languageCombo = new wxComboBox(panel, ID_SETUP_LANGUAGE, languages[0].name, wxPoint(11, 11), wxSize(233, 24), names,
                                  wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, wxComboBoxNameStr);
   languageCombo->SetSelection(0);
+  HideTextCaret(languageCombo);
 
   okButton = new wxButton(panel, ID_SETUP_OK, "OK", wxPoint(88, 47), wxSize(75, 24), 0, wxDefaultValidator,
                           wxButtonNameStr);
@@ -58,29 +75,45 @@ wxMainFrame::wxMainFrame(const wxString& title, const wxSize& size)
                               wxDefaultValidator, wxButtonNameStr);
 }
 
-wxString SetupPackagePath(const wxString& packageName) {
-  if (wxIsAbsolutePath(packageName)) return packageName;
-  return wxGetCwd() + wxFILE_SEP_PATH + packageName;
+std::string SetupPackagePath(const std::string& packageName) {
+  if (!packageName.empty() && packageName[0] == '/') return packageName;
+  // The folder's bytes as they are, whatever the locale's encoding.
+  std::string folder;
+  for (std::size_t size = 256; folder.empty() && size <= (1u << 20); size *= 2) {
+    std::string buffer(size, '\0');
+    if (::getcwd(&buffer[0], buffer.size())) folder = buffer.c_str();
+    else if (errno != ERANGE) break;
+  }
+  return folder + "/" + packageName;
 }
 
-wxString SetupPackageExtension(const wxString& packageName) {
-  // AfterLast gives the whole text when there is no ".".
-  return packageName.AfterLast('.');
+std::string SetupPackageExtension(const std::string& packageName) {
+  const std::size_t dot = packageName.rfind('.');
+  return dot == std::string::npos ? packageName : packageName.substr(dot + 1);
+}
+
+void CentreInArea(wxWindow* window, const wxSize& area) {
+  const wxSize size = window->GetSize();
+  window->SetSize((area.x - size.x) / 2, (area.y - size.y) / 2, size.x, size.y, wxSIZE_ALLOW_MINUS_ONE);
 }
 
 void wxMainFrame::OnOkClicked(wxCommandEvent&) {
+  if (installing) return;
   int row = languageCombo->GetSelection();
   if (row < 0 || row >= static_cast<int>(languages.size())) row = 0;
   const LanguageEntry& language = languages[row];
 
-  std::unique_ptr<wxFileType> type(
-      wxTheMimeTypesManager->GetFileTypeFromExtension(SetupPackageExtension(packageName)));
+  // Extensions in the type database are text; one that is not UTF-8 has no type.
+  const std::string rawExtension = SetupPackageExtension(packageName);
+  const wxString extension = wxString::FromUTF8(rawExtension);
+  std::unique_ptr<wxFileType> type;
+  if (!extension.empty() || rawExtension.empty())
+    type.reset(wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
   CommandArguments command;
   if (type) command = OpenCommandArguments(*type, SetupPackagePath(packageName));
 
   progressText->SetLabel(language.progressText);
-  const wxSize size = progressText->GetSize();
-  progressText->Move((kProgressAreaWidth - size.x) / 2, (kProgressAreaHeight - size.y) / 2);
+  CentreInArea(progressText, wxSize(kProgressAreaWidth, kProgressAreaHeight));
   progressText->Show();
   languageCombo->Hide();
   okButton->Hide();
@@ -91,7 +124,9 @@ void wxMainFrame::OnOkClicked(wxCommandEvent&) {
     // Let the progress line be drawn before the wait starts; the installer's
     // exit code tells nothing Setup could act on.
     Update();
+    installing = true;
     RunAndWait(command);
+    installing = false;
   }
 
   type.reset();
@@ -99,3 +134,12 @@ void wxMainFrame::OnOkClicked(wxCommandEvent&) {
 }
 
 void wxMainFrame::OnCancelClicked(wxCommandEvent&) { Close(true); }
+
+void wxMainFrame::OnClose(wxCloseEvent& event) {
+  // The installer started from here is still running: the window stays.
+  if (installing && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  event.Skip();
+}

@@ -4,6 +4,7 @@
 
 #include <wx/frame.h>
 
+#include <string>
 #include <vector>
 
 #include "language_entry.h"
@@ -25,26 +26,36 @@ class wxMainFrame : public wxFrame {
  public:
   wxMainFrame(const wxString& title, const wxSize& size);
 
-  void SetPackageName(const wxString& name) { packageName = name; }
-  const wxString& GetPackageName() const { return packageName; }
+  // The package's file name as the bytes given.
+  void SetPackageName(const std::string& name) { packageName = name; }
+  const std::string& GetPackageName() const { return packageName; }
+
+  // While the installer runs (the window takes no input then).
+  bool IsInstalling() const { return installing; }
 
  private:
   void OnOkClicked(wxCommandEvent& event);
   void OnCancelClicked(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
 
   wxStaticText* progressText = nullptr;
   wxButton* okButton = nullptr;
   wxButton* cancelButton = nullptr;
   wxComboBox* languageCombo = nullptr;
   std::vector<LanguageEntry> languages;
-  wxString packageName;
+  std::string packageName;
+  bool installing = false;
 
   wxDECLARE_EVENT_TABLE();
 };
 
 // Where the package is looked for: a relative name in the current folder, an
-// absolute one where it says.
-wxString SetupPackagePath(const wxString& packageName);
+// absolute one where it says (bytes, as the name).
+std::string SetupPackagePath(const std::string& packageName);
 
 // The part of the name after its last ".", the whole name without one.
-wxString SetupPackageExtension(const wxString& packageName);
+std::string SetupPackageExtension(const std::string& packageName);
+
+// Moves a window so that it is centred in an area of its parent, also where
+// that puts it at -1 (which a plain move would take as "keep").
+void CentreInArea(wxWindow* window, const wxSize& area);

@@ -7,7 +7,7 @@
 #include <wx/panel.h>
 #include <wx/string.h>
 
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
 #include "widgets/widget_state.h"
 
 class layout_ImgButton : public wxPanel {

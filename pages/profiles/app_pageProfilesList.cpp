@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "device/settings_record.h"
-#include "pages/control_ids.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/gui_font.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_ScolledPanel.h"
 
 namespace {
@@ -184,4 +184,12 @@ void app_pageProfilesList::LoadSettings(const SettingsRecord& record) {
   else
     CheckNone();
   UpdateDependents();
+}
+
+SettingsBytes app_pageProfilesList::ChosenBytes(const SettingsRecord& collected) const {
+  SettingsBytes bytes;
+  for (std::size_t i = 0; i < kSettingUsedBytes; ++i) {
+    if (collected[i] != kSettingNotSet && kSettingBytes[i].choices.size() != 0) bytes.set(i);
+  }
+  return bytes;
 }

@@ -72,6 +72,8 @@ class app_pageProfilesList : public app_pageProfiles {
   void CollectSettings(SettingsRecord& record) override;
   // Checks the profile whose preset the record holds, or none; no events.
   void LoadSettings(const SettingsRecord& record) override;
+  // The set bytes of the preset that a Settings page offers choices for.
+  SettingsBytes ChosenBytes(const SettingsRecord& collected) const override;
 
   std::size_t GetItemCount() const { return items.size(); }
   ProfileItem* GetItem(std::size_t i) const { return items.at(i).get(); }

@@ -2,9 +2,9 @@
 
 #include <wx/image.h>
 
-#include "pages/control_ids.h"
 #include "pages/layout_Page.h"
 #include "platform/gui/gui_font.h"
+#include "widgets/control_ids.h"
 
 namespace {
 

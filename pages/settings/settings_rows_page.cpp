@@ -3,8 +3,8 @@
 #include <wx/intl.h>
 
 #include "device/model_table.h"
-#include "pages/control_ids.h"
 #include "platform/gui/gui_font.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_ScolledPanel.h"
 
 namespace {
@@ -115,4 +115,10 @@ void app_pageSettingsRows::LoadSettings(const SettingsRecord& record) {
   for (std::size_t i = 0; i < layout_.rows.size() && i < groups.size(); ++i)
     groups[i]->Select(static_cast<int>(layout_.rows[i].IndexFor(record)));
   UpdateDependents();
+}
+
+SettingsBytes app_pageSettingsRows::ChosenBytes(const SettingsRecord&) const {
+  SettingsBytes bytes;
+  for (const SettingRowSpec& row : layout_.rows) bytes.set(row.Byte());
+  return bytes;
 }

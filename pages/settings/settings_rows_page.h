@@ -164,6 +164,8 @@ class app_pageSettingsRows : public app_pageSettings {
   // Each row from its byte (the default for a code it lacks), no events;
   // bytes without a row play no part. Then UpdateDependents.
   void LoadSettings(const SettingsRecord& record) override;
+  // The bytes of the rows.
+  SettingsBytes ChosenBytes(const SettingsRecord& collected) const override;
 
   const SettingsPageLayout& GetLayout() const { return layout_; }
   std::uint8_t GetByte14() const { return byte14_; }

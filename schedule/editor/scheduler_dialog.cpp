@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#include "pages/control_ids.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/catalog_text.h"
 #include "schedule/editor/table.h"
 #include "schedule/editor/table_helper.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_Img.h"
 #include "widgets/layout_ImgButton.h"
 
@@ -106,13 +106,25 @@ SchedulerDialog::~SchedulerDialog() {
 }
 
 void SchedulerDialog::OnOk(wxCommandEvent&) {
-  // The schedule the dialog was opened on may have gone meanwhile; the edit
-  // then has nothing to go to.
-  if (source_->get() != target || target == nullptr) {
-    EndModal(wxID_CANCEL);
+  const ScheduleData& edited = table->GetSchedule();
+  ScheduleData* current = source_->get();
+  // The schedule the dialog was opened on may have been replaced meanwhile
+  // (and freed: it is only compared). The edit goes into its successor when
+  // it fits; the successor keeps its own capabilities.
+  if (current != target || current == nullptr) {
+    if (current == nullptr || current->type() != edited.type() || current->slot_count() != edited.slot_count()) {
+      editDropped_ = true;
+      EndModal(wxID_CANCEL);
+      return;
+    }
+    const CapabilityFlags flags = current->capabilities();
+    current->Assign(edited);
+    current->set_capabilities(flags);
+    target = current;
+    EndModal(wxID_OK);
     return;
   }
-  target->Assign(table->GetSchedule());
+  target->Assign(edited);
   EndModal(wxID_OK);
 }
 

@@ -21,7 +21,9 @@ class SchedulerDialog : public wxDialog {
  public:
   // `data` holds the caller's schedule, which must exist. The caller may
   // replace or drop that schedule while the dialog is open (a recorder read
-  // or removal); OK then writes nothing.
+  // or removal); OK then writes the edit into the schedule found there when
+  // it has the same type and length, and otherwise writes nothing, ends as
+  // cancelled and EditDropped() tells.
   SchedulerDialog(wxLocale* locale, wxWindow* parent, const wxString& title,
                   std::unique_ptr<ScheduleData>* data);
   ~SchedulerDialog() override;
@@ -35,11 +37,14 @@ class SchedulerDialog : public wxDialog {
   void CloseAsCancelled();
 
   Table* GetTable() const { return table; }
+  // OK was chosen, but the schedule had gone or changed its type meanwhile.
+  bool EditDropped() const { return editDropped_; }
 
  private:
   Table* table = nullptr;
   ScheduleData* target = nullptr;
   std::unique_ptr<ScheduleData>* source_ = nullptr;
+  bool editDropped_ = false;
   [[maybe_unused]] wxLocale* locale = nullptr;
 
   wxDECLARE_EVENT_TABLE();

@@ -5,10 +5,10 @@
 
 #include <utility>
 
-#include "pages/control_ids.h"
 #include "schedule/editor/scheduler_dialog.h"
 #include "schedule/editor/table_helper.h"
 #include "schedule/editor/task_config_dialog.h"
+#include "widgets/control_ids.h"
 #include "widgets/widget_paint.h"
 
 wxBEGIN_EVENT_TABLE(Table, wxPanel)

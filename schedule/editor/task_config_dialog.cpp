@@ -12,9 +12,9 @@
 
 #include <algorithm>
 
-#include "pages/control_ids.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/catalog_text.h"
+#include "widgets/control_ids.h"
 #include "widgets/widget_place.h"
 
 wxBEGIN_EVENT_TABLE(TaskConfigDialog, wxDialog)

@@ -421,6 +421,33 @@ TEST_F(BridgeTest, RecorderWithoutCardResetsTheStateAndTellsTheWindow) {
   EXPECT_TRUE(Commands(recorder, kOpModeSense).empty());
 }
 
+// The window shows its no-card box inside its handler: a MSG_NO_MEDIUM for
+// the same drive that comes in meanwhile adds no second box, one that comes
+// after it has closed, or one for another drive, does.
+TEST_F(BridgeTest, NoMediumTakenInWhileItsBoxIsUpReachesTheWindowOnce) {
+  on_window_ = [&](const WindowCall& call) {
+    if (call.id != MSG_NO_MEDIUM || calls_.size() != 1) return;
+    // Two more arrive while the box is up, as every request still queued
+    // behind a pulled one finds no card.
+    injector_.SendLetter(MSG_NO_MEDIUM, 'E');
+    injector_.SendLetter(MSG_NO_MEDIUM, 'E');
+    ASSERT_TRUE(WaitWithoutEvents([this] { return bridge_->queued() == 0; }));
+  };
+  injector_.SendLetter(MSG_NO_MEDIUM, 'E');
+  ASSERT_TRUE(WaitForCalls(1));
+  RunQueuedCalls();
+  EXPECT_EQ(calls_.size(), 1u);
+
+  injector_.SendLetter(MSG_NO_MEDIUM, 'E');  // a later pull
+  ASSERT_TRUE(WaitForCalls(2));
+  injector_.SendLetter(MSG_NO_MEDIUM, 'F');
+  ASSERT_TRUE(WaitForCalls(3));
+  RunQueuedCalls();
+  ASSERT_EQ(calls_.size(), 3u);
+  EXPECT_EQ(calls_[1].payload.drive_letter, 'E');
+  EXPECT_EQ(calls_[2].payload.drive_letter, 'F');
+}
+
 TEST_F(BridgeTest, NotificationsFromAWorkerThreadAreAppliedOnTheGuiThreadInOrder) {
   constexpr int kCount = 30;
   std::thread sender([this] {

@@ -5,10 +5,10 @@
 #include <wx/panel.h>
 
 #include "device/settings_record.h"
-#include "pages/control_ids.h"
 #include "pages/setting_option_group.h"
 #include "platform/gui/bitmaps.h"
 #include "tests/gui/gui_test_util.h"
+#include "widgets/control_ids.h"
 
 namespace {
 

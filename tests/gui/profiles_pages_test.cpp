@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "device/settings_record.h"
-#include "pages/control_ids.h"
 #include "pages/page_manager.h"
 #include "pages/profiles/app_pageProfilesList.h"
 #include "tests/gui/gui_test_util.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_ScolledPanel.h"
 
 namespace {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_module_bridge.h"
 #include "app/main_frame.h"
 #include "app/message_boxes.h"
 #include "device/device_state.h"
@@ -42,11 +43,14 @@
 #include "device/scsi.h"
 #include "pages/app_pageOption.h"
 #include "pages/app_pageTime.h"
+#include "pages/profiles/app_pageProfilesList.h"
+#include "widgets/layout_DateTimePicker.h"
 #include "pages/settings/settings_rows_page.h"
 #include "platform/config_store.h"
 #include "platform/device_monitor.h"
 #include "platform/folder_opener.h"
 #include "platform/simulated_recorder.h"
+#include "schedule/schedule_packet.h"
 #include "tests/gui/gui_test_util.h"
 #include "tests/gui/program_fixture.h"
 #include "widgets/layout_Banner.h"
@@ -335,6 +339,7 @@ TEST_F(ProgramTest, PluggedK53IsShownOnEveryPageAndTheSettingsTabLeadsToItsPage)
   SimulatedRecorder::ClockPage clock{};
   PutU32(clock.data(), 1309514400u);
   PutU32(clock.data() + 4, 3600u);
+  recorder.set_clock_running(false);  // the snapshot shows the time set
   recorder.set_clock_page(clock);
   Start();
   PlugAndWait(recorder);
@@ -381,7 +386,9 @@ TEST_F(ProgramTest, AnotherModelPlugedInWhileAModelPageIsShownReplacesIt) {
 TEST_F(ProgramTest, SyncingTheClockWritesThePcTimeWithTheStandardOffset) {
   ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   Start();
-  PlugAndWait(SimulatedRecorder("K53"));
+  SimulatedRecorder recorder("K53");
+  recorder.set_clock_running(false);  // it keeps the time written
+  PlugAndWait(recorder);
   ASSERT_EQ(frame()->GetCurrentPage(), kPageTime);
   const std::int64_t before = now_as_standard_time();
   ClickSync();
@@ -688,6 +695,7 @@ SimulatedRecorder::Block OldSettings() {
 
 SimulatedRecorder OldK53() {
   SimulatedRecorder recorder("K53", "1.0");
+  recorder.set_clock_running(false);
   recorder.set_settings(OldSettings());
   for (std::uint8_t b = 0; b < 3; ++b) {
     SimulatedRecorder::Block block;
@@ -811,6 +819,242 @@ TEST_F(FaultProgramTest, RecorderWhoseInfoPageCannotBeReadIsNotShownUntilTheNext
   monitor_->notify_arrival();
   ASSERT_TRUE(WaitForStatus("DVR Connected")) << StatusText();
   EXPECT_EQ(frame()->GetBanner()->GetModelText(), "K53");
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+// ---------------------------------------------------------------------------
+// What the page shows after a sync is what the recorder holds, or it says
+// "Not Sync": a choice made while the read-back is awaited, a recorder that
+// answers GOOD and keeps nothing, schedule replies that name other blocks.
+
+int ScheduleReads(const SimulatedRecorder& recorder, std::uint8_t block) {
+  int n = 0;
+  for (const platform::SimulatedCommand& c : recorder.commands()) n += c.opcode == 0x1A && c.page == kPageSchedule && c.subpage == block;
+  return n;
+}
+
+// The K53's three blocks as the recorder holds them.
+std::unique_ptr<ScheduleData> StoredSchedule(const SimulatedRecorder& recorder) {
+  std::unique_ptr<ScheduleData> schedule;
+  for (std::uint8_t b = 0; b < 3; ++b) {
+    const auto block = recorder.schedule_block(b);
+    if (!block) return nullptr;
+    std::uint8_t raw[48];
+    std::copy(block->begin(), block->end(), raw);
+    apply_schedule_packet(schedule, SchedulePacket::FromBytes(raw));
+  }
+  return schedule;
+}
+
+// The three kinds of page a sync starts from, driven as the user would:
+// Choose(n) makes the n-th of a few different choices.
+enum class SyncedPage { kSettings, kProfiles, kDateTime };
+
+class SyncPageTest : public FaultProgramTest {
+ protected:
+  void Open(SyncedPage kind) {
+    kind_ = kind;
+    WriteFile(configPath_, kind == SyncedPage::kSettings
+                               ? "CurrentLanguage=text:en_US\nCurrentSettingsMode=number:1\n"
+                               : "CurrentLanguage=text:en_US\nCurrentSettingsMode=number:0\n");
+    Start();
+    PlugAndWait(recorder_);
+    if (kind == SyncedPage::kDateTime) {
+      timePage()->GetCustomRadio()->SetValue(true);
+      SendCommand(timePage()->GetCustomRadio(), wxEVT_RADIOBUTTON);
+    } else {
+      ClickTab(kTabSettings);
+      ASSERT_EQ(frame()->GetCurrentPage(), kind == SyncedPage::kSettings ? kPageSettingsK53 : kPageProfilesK53);
+    }
+  }
+
+  void Choose(int n) {
+    switch (kind_) {
+      case SyncedPage::kSettings: {
+        auto* settings = dynamic_cast<app_pageSettingsRows*>(current());
+        // The first row (video quality) from its second choice on.
+        SettingChoice& choice = *settings->GetRows().front()->GetChoice(1 + n);
+        choice.GetRadio()->SetValue(true);
+        SendCommand(choice.GetRadio(), wxEVT_RADIOBUTTON, 1);
+        break;
+      }
+      case SyncedPage::kProfiles: {
+        auto* profiles = dynamic_cast<app_pageProfilesList*>(current());
+        wxRadioButton* radio = profiles->GetItem(static_cast<std::size_t>(n))->GetRadio();
+        radio->SetValue(true);
+        SendCommand(radio, wxEVT_RADIOBUTTON, 1);
+        break;
+      }
+      case SyncedPage::kDateTime: {
+        layout_DatePicker* picker = timePage()->GetDatePicker();
+        picker->SetValue(wxDateTime(1, wxDateTime::Jun, 2020 + n, 12, 0, 0));
+        wxDateEvent changed(picker, picker->GetValue(), wxEVT_DATE_CHANGED);
+        picker->GetEventHandler()->ProcessEvent(changed);
+        break;
+      }
+    }
+  }
+
+  // Which of the choices the page shows, -1 for none of them.
+  int Shown() const {
+    switch (kind_) {
+      case SyncedPage::kSettings:
+        return dynamic_cast<app_pageSettingsRows*>(current())->GetRows().front()->GetSelection() - 1;
+      case SyncedPage::kProfiles:
+        return dynamic_cast<app_pageProfilesList*>(current())->GetCheckedIndex();
+      case SyncedPage::kDateTime:
+        return timePage()->GetDatePicker()->GetValue().GetYear() - 2020;
+    }
+    return -1;
+  }
+
+  std::string NotSynced() const { return kind_ == SyncedPage::kDateTime ? "Custom Time Not Sync" : "Settings Not Sync"; }
+  std::string Synced() const { return kind_ == SyncedPage::kDateTime ? "Date Time Updated" : "Settings Saved"; }
+
+  // Waits until the recorder has answered that many full reads (each ends
+  // with the last of the K53's three blocks) and the window has them.
+  void AwaitFullReads(int reads) {
+    ASSERT_TRUE(gui_test::WaitFor([&] { return ScheduleReads(recorder_, 2) >= reads; }, kLongWaitMs));
+    ASSERT_TRUE(gui_test::WaitFor(
+        [&] { return frame()->GetRecorderModule()->queued() == 0 && frame()->GetBridge()->queued() == 0; },
+        kLongWaitMs));
+    gui_test::Yield();
+  }
+  // Full reads a sync of the page brings: settings with scheduled recording
+  // are read back after the settings and after the schedule.
+  int ReadBacks() const { return kind_ == SyncedPage::kSettings ? 2 : 1; }
+
+  SimulatedRecorder recorder_ = OldK53();
+  SyncedPage kind_ = SyncedPage::kSettings;
+};
+
+struct SyncPageCase {
+  const char* what;
+  SyncedPage page;
+};
+void PrintTo(const SyncPageCase& c, std::ostream* os) { *os << c.what; }
+
+class ChoiceDuringSyncTest : public SyncPageTest, public ::testing::WithParamInterface<SyncPageCase> {};
+
+TEST_P(ChoiceDuringSyncTest, ChoiceMadeWhileTheReadBackIsAwaitedIsKeptAndNotSynced) {
+  ASSERT_NO_FATAL_FAILURE(Open(GetParam().page));
+  recorder_.set_request_delay_ms(60);
+  Choose(0);
+  recorder_.clear_log();
+  ClickSync();
+  Choose(1);  // before anything came back
+  ASSERT_NO_FATAL_FAILURE(AwaitFullReads(ReadBacks()));
+
+  EXPECT_EQ(Shown(), 1);
+  EXPECT_EQ(StatusText(), NotSynced());
+  // The recorder holds the first choice, and so does the device state.
+  if (kind_ == SyncedPage::kDateTime) {
+    EXPECT_EQ(wxDateTime(static_cast<time_t>(frame()->GetDeviceState().time)).GetYear(wxDateTime::UTC), 2020);
+  } else {
+    EXPECT_EQ(SettingsRecord(recorder_.settings()), frame()->GetDeviceState().settings);
+    EXPECT_NE(SettingsRecord(recorder_.settings()), SettingsRecord(OldSettings()));
+  }
+
+  // The next sync sends the second choice and is saved.
+  recorder_.set_request_delay_ms(0);
+  recorder_.clear_log();
+  ClickSync();
+  ASSERT_NO_FATAL_FAILURE(AwaitFullReads(ReadBacks()));
+  EXPECT_EQ(StatusText(), Synced());
+  EXPECT_EQ(Shown(), 1);
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ChoiceDuringSyncTest,
+                         ::testing::Values(SyncPageCase{"Settings", SyncedPage::kSettings},
+                                           SyncPageCase{"Profiles", SyncedPage::kProfiles},
+                                           SyncPageCase{"DateTime", SyncedPage::kDateTime}),
+                         [](const ::testing::TestParamInfo<SyncPageCase>& info) { return std::string(info.param.what); });
+
+struct NotKeptCase {
+  const char* what;
+  SyncedPage page;
+  std::uint8_t forgotten;  // the page the recorder keeps nothing of
+};
+void PrintTo(const NotKeptCase& c, std::ostream* os) { *os << c.what; }
+
+class NotKeptTest : public SyncPageTest, public ::testing::WithParamInterface<NotKeptCase> {};
+
+TEST_P(NotKeptTest, WriteAnsweredGoodButNotKeptIsReportedAndTheChoiceStays) {
+  const NotKeptCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Open(c.page));
+  Choose(0);
+  // A task the editor would have made: Monday 10:00.
+  SlotConfig task;
+  task.field[kSlotRecording] = 1;
+  const bool scheduleEdited = c.forgotten == kPageSchedule;
+  if (scheduleEdited) frame()->GetDeviceState().schedule()->SetSlot(34, task);
+  const auto oldClock = recorder_.clock_page();
+  recorder_.forget_writes(true, c.forgotten);
+  recorder_.clear_log();
+
+  const SeenDialog box = SyncExpectingBox();
+  EXPECT_EQ(box.caption, "Warning!!");
+  EXPECT_EQ(box.message, kWriteFailedMessage.message);
+  ASSERT_NO_FATAL_FAILURE(AwaitFullReads(ReadBacks()));
+  EXPECT_EQ(StatusText(), NotSynced());
+  EXPECT_EQ(Shown(), 0);
+  if (scheduleEdited) {
+    // The settings went through; the schedule the user made is still there.
+    EXPECT_EQ(frame()->GetDeviceState().settings, SettingsRecord(recorder_.settings()));
+    EXPECT_EQ(frame()->GetDeviceState().schedule()->slot(34), task);
+  } else if (c.forgotten == kPageClock) {
+    EXPECT_EQ(recorder_.clock_page(), oldClock);
+  } else {
+    EXPECT_EQ(SettingsRecord(recorder_.settings()), SettingsRecord(OldSettings()));
+  }
+
+  // A read that is no read-back leaves the choice as well.
+  recorder_.forget_writes(false);
+  recorder_.clear_log();
+  frame()->GetRecorderModule()->notify(MSG_READ_ALL, make_letter_payload('E'));
+  ASSERT_NO_FATAL_FAILURE(AwaitFullReads(1));
+  EXPECT_EQ(Shown(), 0);
+  EXPECT_EQ(StatusText(), NotSynced());
+  if (scheduleEdited) {
+    EXPECT_EQ(frame()->GetDeviceState().schedule()->slot(34), task);
+  }
+
+  // Once the recorder keeps what it is sent, the same sync is saved.
+  recorder_.clear_log();
+  ClickSync();
+  ASSERT_NO_FATAL_FAILURE(AwaitFullReads(ReadBacks()));
+  EXPECT_EQ(StatusText(), Synced());
+  if (scheduleEdited) {
+    const std::unique_ptr<ScheduleData> held = StoredSchedule(recorder_);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->slot(34), task);
+  }
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorders, NotKeptTest,
+    ::testing::Values(NotKeptCase{"Settings", SyncedPage::kSettings, kPageSettings},
+                      NotKeptCase{"Schedule", SyncedPage::kSettings, kPageSchedule},
+                      NotKeptCase{"Profile", SyncedPage::kProfiles, kPageSettings},
+                      NotKeptCase{"Clock", SyncedPage::kDateTime, kPageClock}),
+    [](const ::testing::TestParamInfo<NotKeptCase>& info) { return std::string(info.param.what); });
+
+TEST_F(FaultProgramTest, ScheduleRepliesNamingOtherBlocksStillShowTheRecorder) {
+  SimulatedRecorder recorder = OldK53();
+  recorder.inject_fault(Fault::kWrongBlock, false, kPageSchedule, 1000);
+  Start();
+  PlugAndWait(recorder);
+  EXPECT_EQ(frame()->GetBanner()->GetModelText(), "K53");
+  const std::unique_ptr<ScheduleData> stored = StoredSchedule(recorder);
+  const ScheduleData* shown = frame()->GetDeviceState().schedule();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(shown->slots(), stored->slots());
+  // Blocks 1 and 2 were each asked for once, as the reply names block 2 and 3.
+  EXPECT_EQ(ScheduleReads(recorder, 1), 1);
+  EXPECT_EQ(ScheduleReads(recorder, 2), 1);
   EXPECT_TRUE(catcher_->seen.empty());
 }
 

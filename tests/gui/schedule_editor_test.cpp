@@ -369,18 +369,48 @@ TEST_F(ScheduleEditorTest, OkWithoutEditStillCopiesBack) {
   EXPECT_EQ(schedule->slots(), before.slots());
 }
 
-TEST_F(ScheduleEditorTest, OkAfterTheScheduleWasReplacedWritesNothing) {
-  auto schedule = Schedule(kScheduleTypeHourly, {});
-  auto replaced = Schedule(kScheduleTypeHourly, {});
-  const int result = RunSchedule(schedule, [&](wxDialog* dialog) {
-    script_.Then(Confirm());
-    schedule_test::DragSlots(TableOf(dialog), 1, 2);
-    schedule.swap(replaced);  // a recorder read replaced it meanwhile
-    schedule_test::ClickImageButton(dialog, EVT_SCHEDULER_OK);
-  });
-  EXPECT_EQ(result, wxID_CANCEL);
-  EXPECT_TRUE(schedule->slot(1).empty());
-  EXPECT_TRUE(replaced->slot(1).empty());
+// A recorder read may replace the schedule while the dialog is open: OK then
+// goes into the successor when the edit fits it, and otherwise into nothing.
+TEST_F(ScheduleEditorTest, OkAfterTheScheduleWasReplacedGoesIntoASuccessorOfTheSameType) {
+  struct Case {
+    const char* what;
+    std::int32_t successorType;  // kScheduleTypeNone: the schedule is gone
+    bool kept;
+  };
+  const Case cases[] = {
+      {"same type", kScheduleTypeHourly, true},
+      {"another type", kScheduleTypeThreeHour, false},
+      {"gone", kScheduleTypeNone, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto schedule = Schedule(kScheduleTypeHourly, {});
+    std::unique_ptr<ScheduleData> successor;
+    if (c.successorType != kScheduleTypeNone) successor = Schedule(c.successorType, {});
+    CapabilityFlags flags = successor ? successor->capabilities() : CapabilityFlags{};
+    if (successor) {
+      flags[0] = 0;  // the successor's own capabilities stay
+      successor->set_capabilities(flags);
+    }
+    std::unique_ptr<ScheduleData> old;
+    bool dropped = false;
+    const int result = RunSchedule(schedule, [&](wxDialog* dialog) {
+      script_.Then(Confirm());
+      schedule_test::DragSlots(TableOf(dialog), 1, 2);
+      old = std::move(schedule);  // a recorder read replaced it meanwhile
+      schedule = std::move(successor);
+      schedule_test::ClickImageButton(dialog, EVT_SCHEDULER_OK);
+      dropped = static_cast<SchedulerDialog*>(dialog)->EditDropped();
+    });
+    EXPECT_EQ(result, c.kept ? wxID_OK : wxID_CANCEL);
+    EXPECT_EQ(dropped, !c.kept);
+    EXPECT_TRUE(old->slot(1).empty());
+    if (schedule) {
+      EXPECT_EQ(schedule->type(), c.successorType);
+      EXPECT_EQ(!schedule->slot(1).empty(), c.kept);
+      EXPECT_EQ(schedule->capabilities(), flags);
+    }
+  }
 }
 
 TEST_F(ScheduleEditorTest, LeftPressOnATaskAndRightPressOnAFreeSlotDoNothing) {

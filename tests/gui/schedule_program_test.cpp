@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_module_bridge.h"
+#include "app/message_boxes.h"
 #include "app/main_frame.h"
 #include "device/module.h"
 #include "device/scsi.h"
@@ -229,5 +231,69 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SchedulePullTest,
                                            PullCase{"WarningOpen", true, false},
                                            PullCase{"NoMediumWithWarningOpen", true, true}),
                          [](const ::testing::TestParamInfo<PullCase>& info) { return std::string(info.param.name); });
+
+struct ReplacedCase {
+  const char* name;
+  const char* model;  // what the recorder reports at the read; null: unchanged
+  bool kept;
+};
+
+// Shown in the test names and failure messages instead of the raw bytes.
+void PrintTo(const ReplacedCase& c, std::ostream* os) { *os << c.name; }
+
+class ScheduleReplacedTest : public ScheduleProgramTest, public ::testing::WithParamInterface<ReplacedCase> {
+ protected:
+  // A full read of the recorder, as after a sync or a device change, and
+  // the window having it.
+  void ReadAgain() {
+    ScheduleData* before = frame_->GetDeviceState().schedule();
+    frame_->GetRecorderModule()->notify(MSG_READ_ALL, make_letter_payload('E'));
+    ASSERT_TRUE(gui_test::WaitFor([&] { return frame_->GetDeviceState().schedule() != before; }, kWaitMs));
+    ASSERT_TRUE(gui_test::WaitFor(
+        [&] { return frame_->GetRecorderModule()->queued() == 0 && frame_->GetBridge()->queued() == 0; }, kWaitMs));
+    gui_test::Yield();
+  }
+};
+
+TEST_P(ScheduleReplacedTest, OkAfterAReadReplacedTheScheduleKeepsTheEditOrSaysItWasNot) {
+  const ReplacedCase& c = GetParam();
+  if (c.model != nullptr) recorder_.set_model(c.model, "1.0");
+  script_.Then([this](wxDialog* dialog) {
+    ReadAgain();
+    schedule_test::DragSlots(TableOf(dialog), 34, 36);
+    schedule_test::ClickImageButton(dialog, EVT_SCHEDULER_OK);
+  });
+  script_.Then([](wxDialog* d) { schedule_test::Press(static_cast<TaskConfigDialog*>(d)->GetOkButton()); });
+  if (!c.kept) script_.ThenAnswer(wxID_OK);
+  ClickEdit();
+
+  std::vector<std::string> expected{"Schedule Settings", "Create Task"};
+  if (!c.kept) expected.push_back("Warning!!");
+  EXPECT_EQ(script_.titles, expected);
+  const ScheduleData* schedule = frame_->GetDeviceState().schedule();
+  if (c.kept) {
+    EXPECT_EQ(script_.messages, std::vector<std::string>{});
+    EXPECT_EQ(Status(), "Settings Not Sync");
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_FALSE(schedule->slot(35).empty());
+    // Later reads keep it until a sync sends it.
+    ReadAgain();
+    EXPECT_FALSE(frame_->GetDeviceState().schedule()->slot(35).empty());
+    EXPECT_EQ(Status(), "Settings Not Sync");
+  } else {
+    EXPECT_EQ(script_.messages, std::vector<std::string>{kScheduleNotKeptMessage.message});
+    EXPECT_NE(Status(), "Settings Not Sync");
+    if (schedule != nullptr) {
+      EXPECT_TRUE(schedule->slot(35).empty());
+    }
+  }
+  EXPECT_EQ(ModeSelects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ScheduleReplacedTest,
+                         ::testing::Values(ReplacedCase{"SameType", nullptr, true},
+                                           ReplacedCase{"OtherType", "K53", false},
+                                           ReplacedCase{"NoSchedule", "K47", false}),
+                         [](const ::testing::TestParamInfo<ReplacedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

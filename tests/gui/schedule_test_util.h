@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "pages/control_ids.h"
 #include "schedule/editor/scheduler_dialog.h"
 #include "schedule/editor/table.h"
 #include "schedule/editor/table_helper.h"
 #include "schedule/editor/task_config_dialog.h"
 #include "tests/gui/gui_test_util.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_ImgButton.h"
 
 namespace schedule_test {
@@ -54,12 +54,14 @@ class ModalScript : public wxModalDialogHook {
   bool Done() const { return steps_.empty(); }
 
   std::vector<std::string> titles;      // every dialog that showed
+  std::vector<std::string> messages;    // the texts of the message boxes among them
   std::vector<std::string> unexpected;  // the ones without a step
 
  protected:
   int Enter(wxDialog* dialog) override {
     auto* box = dynamic_cast<wxMessageDialog*>(dialog);
     titles.push_back(Utf8(box != nullptr ? box->GetCaption() : dialog->GetTitle()));
+    if (box != nullptr) messages.push_back(Utf8(box->GetMessage()));
     if (steps_.empty()) {
       unexpected.push_back(titles.back());
       return wxID_CANCEL;

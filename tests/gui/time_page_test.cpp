@@ -12,8 +12,11 @@
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/calctrl.h>
+#include <wx/filename.h>
 #include <wx/testing.h>
-#include <wx/timectrl.h>
+#include <wx/uiaction.h>
+#include <wx/textctrl.h>
 
 #include <array>
 #include <cctype>
@@ -30,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/app_module_bridge.h"
 #include "app/message_boxes.h"
 #include "device/device_state.h"
@@ -37,12 +41,15 @@
 #include "device/module.h"
 #include "device/scsi.h"
 #include "pages/app_pageTime.h"
-#include "pages/control_ids.h"
+#include "widgets/control_ids.h"
+#include "widgets/layout_DateTimePicker.h"
+#include "widgets/picker_fields.h"
 #include "pages/page_manager.h"
 #include "platform/drive_access.h"
 #include "platform/simulated_recorder.h"
 #include "tests/gui/gui_test_util.h"
 #include "tests/gui/page_frame_fixture.h"
+#include "widgets/control_ids.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_Status.h"
 #include "widgets/layout_SyncButton.h"
@@ -152,6 +159,40 @@ class TimePageTest : public gui_test::PageFrameFixture {
   }
 
   wxString Status() const { return status_->GetCurrentText(); }
+
+  // Connected, the custom source chosen, the status back at "DVR Connected".
+  void EditCustom() {
+    page_->SetState(kPageConnected);
+    page_->Activate();
+    Choose(page_->GetCustomRadio());
+    ASSERT_EQ("DVR Connected", Status());
+  }
+
+  // Text changes as the text control reports a key typed into it.
+  static void Type(layout_FieldPicker* picker, const wxString& text) { picker->GetText()->SetValue(text); }
+
+  static void Key(layout_FieldPicker* picker, int key, int modifiers = wxMOD_NONE) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = key;
+    event.m_altDown = (modifiers & wxMOD_ALT) != 0;
+    event.SetEventObject(picker->GetText());
+    picker->GetText()->GetEventHandler()->ProcessEvent(event);
+  }
+
+  static void Enter(layout_FieldPicker* picker) {
+    wxCommandEvent event(wxEVT_TEXT_ENTER, picker->GetText()->GetId());
+    event.SetEventObject(picker->GetText());
+    picker->GetText()->GetEventHandler()->ProcessEvent(event);
+  }
+
+  // Change events of the two pickers as the main window hears them.
+  int CountChanges() {
+    int* count = &changes_;
+    frame_->Bind(wxEVT_DATE_CHANGED, [count](wxDateEvent& e) { ++*count; e.Skip(); }, ID_DATE_PICKER);
+    frame_->Bind(wxEVT_TIME_CHANGED, [count](wxDateEvent& e) { ++*count; e.Skip(); }, ID_DATE_PICKER);
+    return 0;
+  }
+  int changes_ = 0;
 
   std::shared_ptr<platform::SimulatedDrives> drives_ = std::make_shared<platform::SimulatedDrives>();
   platform::ScopedDriveAccess access_{drives_};
@@ -487,6 +528,288 @@ TEST_F(TimePageTest, ReadCustomTimeTellsRefusedFromPcSource) {
   EXPECT_EQ(CustomTimeReading::kTime, reading.outcome);
   EXPECT_EQ(datetime_to_time_t(CivilTime{2011, 12, 31, 23, 59, 59}), reading.time);
   EXPECT_EQ(1u, boxRecorder_.shown.size());
+}
+
+struct StepCase {
+  const char* shown;
+  long caret;  // where the caret stands
+  int key;
+  const char* after;
+};
+
+TEST_F(TimePageTest, UpAndDownStepTheDateFieldUnderTheCaret) {
+  EditCustom();
+  CountChanges();
+  layout_DatePicker* date = page_->GetDatePicker();
+  const StepCase cases[] = {
+      {"15 Mar, 2012", 0, WXK_UP, "16 Mar, 2012"},     // day
+      {"15 Mar, 2012", 2, WXK_DOWN, "14 Mar, 2012"},   // right after the day
+      {"31 Jan, 2012", 1, WXK_UP, "01 Jan, 2012"},     // the day wraps within its month
+      {"01 Jan, 2012", 1, WXK_DOWN, "31 Jan, 2012"},
+      {"15 Mar, 2012", 4, WXK_UP, "15 Apr, 2012"},     // month
+      {"31 Mar, 2012", 6, WXK_DOWN, "29 Feb, 2012"},   // a day the month lacks becomes its last
+      {"15 Dec, 2012", 5, WXK_UP, "15 Jan, 2012"},     // the month wraps within its year
+      {"15 Mar, 2012", 8, WXK_UP, "15 Mar, 2013"},     // year
+      {"29 Feb, 2012", 12, WXK_DOWN, "28 Feb, 2011"},
+  };
+  int expected = 0;
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " at " + std::to_string(c.caret));
+    const picker_fields::Date d = *picker_fields::ParseDate(c.shown);
+    date->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(d.day),
+                              static_cast<wxDateTime::Month>(d.month - 1), d.year));
+    ASSERT_EQ(c.shown, date->GetText()->GetValue());
+    date->GetText()->SetInsertionPoint(c.caret);
+    const int field = date->FieldAtCaret();
+    Key(date, c.key);
+    EXPECT_EQ(c.after, date->GetText()->GetValue());
+    EXPECT_EQ(c.after, picker_fields::FormatDate(*picker_fields::ParseDate(c.after)));
+    EXPECT_EQ(field, date->FieldAtCaret());  // the stepped field stays selected
+    EXPECT_EQ(++expected, changes_);
+  }
+  EXPECT_EQ("Custom Time Not Sync", Status());
+}
+
+TEST_F(TimePageTest, UpAndDownStepTheTimeFieldUnderTheCaretAndTheArrowsToo) {
+  EditCustom();
+  CountChanges();
+  layout_TimePicker* time = page_->GetTimePicker();
+  const struct {
+    int hour, minute, second;
+    StepCase step;
+  } cases[] = {
+      {15, 22, 0, {"15:22:00", 0, WXK_UP, "16:22:00"}},
+      {23, 22, 0, {"23:22:00", 2, WXK_UP, "00:22:00"}},  // 24-hour clock, wrapping
+      {15, 59, 0, {"15:59:00", 3, WXK_UP, "15:00:00"}},  // minute wraps without a carry
+      {15, 22, 0, {"15:22:00", 5, WXK_DOWN, "15:21:00"}},
+      {15, 22, 0, {"15:22:00", 6, WXK_DOWN, "15:22:59"}},
+      {0, 0, 59, {"00:00:59", 8, WXK_UP, "00:00:00"}},
+  };
+  int expected = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step.shown) + " at " + std::to_string(c.step.caret));
+    ASSERT_TRUE(time->SetTime(c.hour, c.minute, c.second));
+    ASSERT_EQ(c.step.shown, time->GetText()->GetValue());
+    time->GetText()->SetInsertionPoint(c.step.caret);
+    Key(time, c.step.key);
+    EXPECT_EQ(c.step.after, time->GetText()->GetValue());
+    EXPECT_EQ(++expected, changes_);
+  }
+  EXPECT_EQ("Custom Time Not Sync", Status());
+
+  // The arrows step the field the caret is in: the upper one up.
+  ASSERT_TRUE(time->SetTime(10, 30, 0));
+  time->GetText()->SetInsertionPoint(4);
+  layout_PickerButton* arrows = time->GetButton();
+  const wxSize size = arrows->GetClientSize();
+  for (const auto& [y, after] : {std::pair<int, const char*>{size.y / 4, "10:31:00"}, {size.y * 3 / 4, "10:30:00"}}) {
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+      wxMouseEvent mouse(type);
+      mouse.SetPosition(wxPoint(size.x / 2, y));
+      mouse.SetEventObject(arrows);
+      arrows->GetEventHandler()->ProcessEvent(mouse);
+    }
+    EXPECT_EQ(after, time->GetText()->GetValue());
+  }
+  int hour = -1, minute = -1, second = -1;
+  EXPECT_TRUE(time->GetTime(&hour, &minute, &second));
+  EXPECT_EQ(10, hour);
+  EXPECT_EQ(30, minute);
+  EXPECT_EQ(expected + 2, changes_);
+}
+
+TEST_F(TimePageTest, TypedDatesAndTimesAreTakenOnlyWhenWhole) {
+  EditCustom();
+  CountChanges();
+  layout_DatePicker* date = page_->GetDatePicker();
+  layout_TimePicker* time = page_->GetTimePicker();
+  date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
+  ASSERT_TRUE(time->SetTime(13, 45, 30));
+
+  // No date, or not yet one: the value stays, nothing is announced.
+  for (const char* text : {"", "1", "15 Mar, 201", "31 Feb, 2012", "15 Mrz, 2012", "15 Mar 2012", "32 Mar, 2012",
+                           "15 Mar, 20122", "x5 Mar, 2012", "15 Mar, 0999"}) {
+    Type(date, text);
+    EXPECT_EQ(wxDateTime(15, wxDateTime::Mar, 2012), date->GetValue()) << text;
+  }
+  for (const char* text : {"", "13:45", "24:00:00", "13:60:00", "13:45:60", "1:2:3", "13:45:30:00", "-1:00:00"}) {
+    Type(time, text);
+    EXPECT_EQ("13:45:30", picker_fields::FormatTime({time->GetValue().GetHour(), time->GetValue().GetMinute(),
+                                                     time->GetValue().GetSecond()}))
+        << text;
+  }
+  EXPECT_EQ(0, changes_);
+  EXPECT_EQ("DVR Connected", Status());
+  // Enter shows the value again.
+  Enter(time);
+  EXPECT_EQ("13:45:30", time->GetText()->GetValue());
+
+  // Whole ones are taken as they are typed, in any case, with a one-digit day.
+  Type(date, "3 apr, 2013");
+  EXPECT_EQ(wxDateTime(3, wxDateTime::Apr, 2013), date->GetValue());
+  EXPECT_EQ(1, changes_);
+  EXPECT_EQ("Custom Time Not Sync", Status());
+  Enter(date);
+  EXPECT_EQ("03 Apr, 2013", date->GetText()->GetValue());
+  Type(time, "7:05:09");
+  EXPECT_EQ(2, changes_);
+  Enter(time);
+  EXPECT_EQ("07:05:09", time->GetText()->GetValue());
+  // The same date again announces nothing.
+  Type(date, "03 Apr, 2013 ");
+  EXPECT_EQ(2, changes_);
+
+  // What was typed is what a sync sends; a typed year outside the range is refused.
+  const CustomTimeReading reading = page_->ReadCustomTime();
+  ASSERT_EQ(CustomTimeReading::kTime, reading.outcome);
+  EXPECT_EQ(datetime_to_time_t(CivilTime{2013, 4, 3, 7, 5, 9}), reading.time);
+  Type(date, "03 Apr, 2026");
+  EXPECT_EQ(CustomTimeReading::kRefused, page_->ReadCustomTime().outcome);
+  ASSERT_EQ(1u, boxRecorder_.shown.size());
+  Type(date, "31 Dec, 2025");
+  EXPECT_EQ(CustomTimeReading::kTime, page_->ReadCustomTime().outcome);
+  Type(date, "01 Jan, 2009");
+  EXPECT_EQ(CustomTimeReading::kRefused, page_->ReadCustomTime().outcome);
+  EXPECT_EQ(2u, boxRecorder_.shown.size());
+}
+
+// The calendar is built when it first drops down; a day chosen there is
+// taken and announced; its pop-up counts as inside the page.
+TEST_F(TimePageTest, CalendarDropsDownAndItsDayIsTaken) {
+  EditCustom();
+  CountChanges();
+  layout_DatePicker* date = page_->GetDatePicker();
+  date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
+  EXPECT_EQ(nullptr, date->GetCalendar());
+  Key(date, WXK_DOWN, wxMOD_ALT);
+  ASSERT_NE(nullptr, date->GetCalendar());
+  EXPECT_TRUE(date->IsCalendarShown());
+  EXPECT_EQ(wxDateTime(15, wxDateTime::Mar, 2012), date->GetCalendar()->GetDate());
+  bool inPage = false;
+  for (wxWindow* w = date->GetCalendar(); w != nullptr; w = w->GetParent()) inPage = inPage || w == page_->GetPanel();
+  EXPECT_TRUE(inPage);
+
+  date->GetCalendar()->SetDate(wxDateTime(20, wxDateTime::Mar, 2012));
+  wxCalendarEvent picked(date->GetCalendar(), date->GetCalendar()->GetDate(), wxEVT_CALENDAR_SEL_CHANGED);
+  date->GetCalendar()->GetEventHandler()->ProcessEvent(picked);
+  EXPECT_EQ(wxDateTime(20, wxDateTime::Mar, 2012), date->GetValue());
+  EXPECT_EQ("20 Mar, 2012", date->GetText()->GetValue());
+  EXPECT_EQ(1, changes_);
+  EXPECT_EQ("Custom Time Not Sync", Status());
+  date->CloseCalendar();
+  EXPECT_FALSE(date->IsCalendarShown());
+  // A typed date shows in the calendar the next time.
+  Type(date, "01 Feb, 2011");
+  date->OpenCalendar();
+  EXPECT_EQ(wxDateTime(1, wxDateTime::Feb, 2011), date->GetCalendar()->GetDate());
+  date->CloseCalendar();
+}
+
+// The pickers read alike in every language: the PC date's "%d %b, %Y" with
+// the language's month, a 24-hour time, both whole in their fields. With
+// BRELVO_TIME_SHOTS set to a folder, the page is kept there as a screenshot
+// per language, the calendar open.
+class TimePageLanguageTest : public TimePageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TimePageLanguageTest, PickersShowTheDateAndTimeFormatsInTheLanguage) {
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(wxPathOnly(BRELVO_CATALOG_DIR).utf8_str()), 0);
+  std::unique_ptr<wxLocale> locale(CreateProgramLocale(GetParam()));
+  ASSERT_EQ(::chdir(cwd), 0);
+  ASSERT_NE(locale, nullptr);
+  locale_ = locale.get();
+  owned_.reset(MakeManager(bridge_.get(), boxes_.get())->CreatePage(kPageTime));
+  page_ = dynamic_cast<app_pageTime*>(owned_.get());
+  ASSERT_NE(page_, nullptr);
+  EditCustom();
+  CountChanges();
+  layout_DatePicker* date = page_->GetDatePicker();
+  layout_TimePicker* time = page_->GetTimePicker();
+  const wxDateTime when(16, wxDateTime::Dec, 2024, 15, 22, 7);
+  date->SetValue(when);
+  ASSERT_TRUE(time->SetTime(15, 22, 7));
+  EXPECT_EQ(when.Format("%d %b, %Y"), date->GetText()->GetValue());
+  EXPECT_TRUE(date->GetText()->GetValue().StartsWith("16 "));
+  EXPECT_TRUE(date->GetText()->GetValue().EndsWith(", 2024"));
+  EXPECT_EQ("15:22:07", time->GetText()->GetValue());
+
+  // Every month's text fits its field, and reads back as typed.
+  for (int month = 1; month <= 12; ++month) {
+    const wxString text = picker_fields::FormatDate({2024, month, 28});
+    EXPECT_LE(date->GetText()->GetSizeFromTextSize(date->GetText()->GetTextExtent(text).x).x,
+              date->GetText()->GetSize().x)
+        << text.utf8_str();
+    Type(date, text);
+    EXPECT_EQ(wxDateTime(28, static_cast<wxDateTime::Month>(month - 1), 2024), date->GetValue()) << text.utf8_str();
+  }
+  EXPECT_LE(time->GetText()->GetSizeFromTextSize(time->GetText()->GetTextExtent("20:00:00").x).x,
+            time->GetText()->GetSize().x);
+  // Both pickers on the page, the time clear of the date.
+  EXPECT_LT(date->GetRect().GetRight(), time->GetPosition().x);
+  EXPECT_LE(time->GetRect().GetRight(), page_->GetPanel()->GetClientSize().x);
+  EXPECT_EQ(12, changes_);
+  EXPECT_EQ(CustomTimeReading::kTime, page_->ReadCustomTime().outcome);
+
+  if (const char* folder = std::getenv("BRELVO_TIME_SHOTS")) {
+    date->SetValue(when);
+    date->OpenCalendar();
+    gui_test::WaitFor([] { return false; }, 300);
+    const std::string command = std::string("python3 ") + folder + "/grab.py " + folder + "/time_" + GetParam() + ".png";
+    EXPECT_EQ(0, std::system(command.c_str()));
+    date->CloseCalendar();
+  }
+  owned_.reset();
+  page_ = nullptr;
+  locale_ = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TimePageLanguageTest,
+                         ::testing::Values("en_US", "de_DE", "fr_FR", "it_IT", "ms_MY", "zh_CN", "zh_TW"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
+
+namespace {
+
+// With the pointer: a click on a day of the calendar takes it and closes
+// the calendar; a click on the month arrows turns the page and keeps it open.
+TEST_F(TimePageTest, ClickOnACalendarDayTakesItAndCloses) {
+  EditCustom();
+  CountChanges();
+  frame_->Raise();
+  gui_test::Yield();
+  layout_DatePicker* date = page_->GetDatePicker();
+  date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
+  wxUIActionSimulator pointer;
+  const wxPoint button = date->GetButton()->GetScreenRect().GetPosition() + date->GetButton()->GetSize() / 2;
+  pointer.MouseMove(button);
+  pointer.MouseClick();
+  ASSERT_TRUE(gui_test::WaitFor([date] { return date->IsCalendarShown(); }));
+  wxCalendarCtrl* calendar = date->GetCalendar();
+  gui_test::WaitFor([] { return false; }, 200);
+  // The next month's arrow, at the header's left part.
+  const wxRect area = calendar->GetScreenRect();
+  pointer.MouseMove(area.GetPosition() + wxPoint(area.width * 47 / 100, 10));
+  pointer.MouseClick();
+  gui_test::WaitFor([] { return false; }, 300);
+  EXPECT_TRUE(date->IsCalendarShown());
+  // Keys move through the days, select one and keep it open.
+  const wxDateTime turned = date->GetValue();
+  pointer.Char(WXK_RIGHT);
+  pointer.Char(WXK_SPACE);
+  gui_test::WaitFor([] { return false; }, 300);
+  EXPECT_TRUE(date->IsCalendarShown());
+  EXPECT_NE(turned, date->GetValue());
+  EXPECT_EQ(calendar->GetDate(), date->GetValue());
+  const int changesAfterTurn = changes_;
+  // A day in the middle of the grid.
+  pointer.MouseMove(area.GetPosition() + wxPoint(area.width / 2, area.height * 3 / 5));
+  pointer.MouseClick();
+  EXPECT_TRUE(gui_test::WaitFor([date] { return !date->IsCalendarShown(); }));
+  EXPECT_GE(changes_, changesAfterTurn);
+  EXPECT_EQ(calendar->GetDate(), date->GetValue());
+  EXPECT_EQ("Custom Time Not Sync", Status());
 }
 
 }  // namespace

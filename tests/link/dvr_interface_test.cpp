@@ -183,6 +183,7 @@ class DvrInterfaceTest : public ::testing::Test {
 TEST_F(DvrInterfaceTest, ArrivalConnectsTheRecorderAndReadsEveryPage) {
   start();
   SimulatedRecorder recorder("K53", "2.3.4");
+  recorder.set_clock_running(false);  // the read shows the time set
   recorder.set_clock_page(clock_page(1700000000u, 3600, 1));
   Block settings;
   settings.fill(0xFF);
@@ -489,6 +490,7 @@ TEST_F(DvrInterfaceTest, SettingsWriteIsReadBack) {
 TEST_F(DvrInterfaceTest, TimeWriteSendsTheStandardOffsetAndNoDaylightFlag) {
   start();
   SimulatedRecorder recorder;
+  recorder.set_clock_running(false);  // it keeps the time written
   DeviceRecord r = connect('E', recorder);
   r.time = 1800000000;
   r.utc_offset = 12345;
@@ -520,6 +522,7 @@ TEST_F(DvrInterfaceTest, NextBlockReadsClockAndBlockAndKeepsTheRest) {
   const Block stored = block_of(0x55, 2);
   recorder.set_schedule_block(2, stored);
   DeviceRecord r = connect('E', recorder);
+  recorder.set_clock_running(false);
   recorder.set_clock_page(clock_page(1750000000u, -7200, 0));
   r.information[5] = 0xAB;  // kept from the request, not read again
   r.settings[40] = 0x11;
@@ -720,6 +723,7 @@ Block settings_of(std::uint8_t first) {
 // A K53 (three schedule blocks) with old data in every page.
 SimulatedRecorder old_recorder() {
   SimulatedRecorder recorder("K53", "1.2.3");
+  recorder.set_clock_running(false);
   recorder.set_clock_page(clock_page(1600000000u, 0, 0));
   recorder.set_settings(settings_of(1));
   for (std::uint8_t b = 0; b < 3; ++b)
@@ -746,6 +750,7 @@ TEST_F(DvrInterfaceTest, FaultyReadsAreRetriedAndNeverPassedOnAsTheRecordersPage
     cases.push_back({fault, kPageClock, -1, true, kPageReadAttempts});
     cases.push_back({fault, kPageSchedule, 1, true, kPageReadAttempts});
   }
+  // A reply naming another block is the block asked for, at the first try.
   cases.push_back({Fault::kWrongBlock, kPageSchedule, 0, false, kPageReadAttempts});
   cases.push_back({Fault::kWrongBlock, kPageSchedule, 1, true, kPageReadAttempts});
   // Once is not for good: the read is tried again and goes through.
@@ -778,7 +783,7 @@ TEST_F(DvrInterfaceTest, FaultyReadsAreRetriedAndNeverPassedOnAsTheRecordersPage
       ASSERT_TRUE(bridge.wait_for(MSG_DEVICE_REMOVED, 'E', from).has_value());
       continue;
     }
-    if (c.count >= kPageReadAttempts) {
+    if (c.count >= kPageReadAttempts && c.fault != Fault::kWrongBlock) {
       EXPECT_EQ(heard, Ids{});
       // The recorder was asked again, a few times, and nothing was written.
       int asked = 0;
@@ -804,6 +809,12 @@ TEST_F(DvrInterfaceTest, FaultyReadsAreRetriedAndNeverPassedOnAsTheRecordersPage
       EXPECT_EQ(bytes(got.settings), bytes(recorder.settings()));
       const std::uint8_t block = c.next_block ? 1 : 0;
       EXPECT_EQ(bytes(got.schedule_packet), bytes(*recorder.schedule_block(block)));
+      if (c.fault == Fault::kWrongBlock) {
+        int asked = 0;
+        for (const auto& command : recorder.commands())
+          if (command.opcode == 0x1A && command.page == kPageSchedule) ++asked;
+        EXPECT_EQ(asked, 1);
+      }
     }
     // A device change with nothing left to read again posts nothing for it.
     from = bridge.size();
@@ -939,4 +950,39 @@ TEST_F(DvrInterfaceTest, RecorderPulledMidRequestAndPluggedBackIsConnectedAgain)
   EXPECT_EQ(std::count(heard.begin(), heard.end(), MSG_DATA_READ), 1);
   EXPECT_EQ(std::count(heard.begin(), heard.end(), MSG_DEVICE_REMOVED), 0);
   EXPECT_EQ(bytes(bridge.at(*at).record().settings), bytes(settings_of(1)));
+}
+
+// A recorder whose schedule replies name other blocks: each is decoded as the
+// block asked for, and the mismatch is logged once per connection.
+TEST_F(DvrInterfaceTest, ScheduleRepliesNamingAnotherBlockAreLoggedOncePerConnection) {
+  start();
+  auto mismatch_lines = [](const std::string& log) {
+    int n = 0;
+    for (std::size_t at = log.find("taken as block"); at != std::string::npos;
+         at = log.find("taken as block", at + 1))
+      ++n;
+    return n;
+  };
+  for (int connection = 0; connection < 2; ++connection) {
+    SCOPED_TRACE(connection);
+    SimulatedRecorder recorder = old_recorder();
+    recorder.inject_fault(Fault::kWrongBlock, false, kPageSchedule, 100);
+    testing::internal::CaptureStderr();
+    const DeviceRecord first = connect('E', recorder);
+    std::size_t from = bridge.size();
+    DeviceRecord request = first;
+    request.schedule_packet[1] = 2;
+    send(MSG_READ_NEXT_BLOCK, request);
+    auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+    ASSERT_TRUE(at.has_value());
+    settle();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bytes(first.schedule_packet), bytes(*recorder.schedule_block(0)));
+    EXPECT_EQ(bytes(bridge.at(*at).record().schedule_packet), bytes(*recorder.schedule_block(2)));
+    EXPECT_EQ(mismatch_lines(log), 1) << log;
+    from = bridge.size();
+    drives->pull('E');
+    dvr->recheck_drives();
+    ASSERT_TRUE(bridge.wait_for(MSG_DEVICE_REMOVED, 'E', from).has_value());
+  }
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "device/model_table.h"
 #include "platform/config_store.h"
 #include "platform/recorder_selection.h"
 
@@ -277,7 +278,16 @@ TEST_F(ConfigStoreTest, ValuesReadWhateverTypeTheyWereStoredWith) {
       {"V=number:4294967296", std::nullopt, std::nullopt},
       {"V=number: 5", std::nullopt, std::nullopt},
       {"V=binary:01000000", std::nullopt, std::nullopt},
-      {"V=de_DE", std::nullopt, std::nullopt},
+      {"V=binary:", std::nullopt, std::nullopt},
+      // Plain values, as a user writes them: trimmed, taken byte for byte.
+      {"V=de_DE", "de_DE", std::nullopt},
+      {"V = de_DE \t", "de_DE", std::nullopt},
+      {"V=1", "1", 1u},
+      {"V= 1\r", "1", 1u},
+      {"V=", "", std::nullopt},
+      {"V=12:30", "12:30", std::nullopt},
+      {"V=a b:c", "a b:c", std::nullopt},
+      {"V=a\\nb", "a\\nb", std::nullopt},
       {"Other=text:x", std::nullopt, std::nullopt},
   };
   for (const WrongTypeCase& c : cases) {
@@ -287,6 +297,65 @@ TEST_F(ConfigStoreTest, ValuesReadWhateverTypeTheyWereStoredWith) {
     EXPECT_EQ(store.query_text("V"), c.text) << c.line;
     EXPECT_EQ(store.query_number("V"), c.number) << c.line;
   }
+}
+
+// Which lines are reported, and what the report names.
+struct WarningCase {
+  std::string content;
+  std::vector<std::pair<std::size_t, std::string>> expected;  // line, the message's end
+};
+
+TEST(ConfigTextTest, UnusableLinesAreReportedWithTheirDefault) {
+  const std::string ignored = "; the line is ignored";
+  const std::string language = "; it is en_US (the default)";
+  const std::string mode = "; it is 0 (the default, Express Mode)";
+  const std::vector<WarningCase> cases = {
+      {"# note\n; note\n\n  \nCurrentLanguage=de_DE\nCurrentSettingsMode=1\nOther=x:y\n", {}},
+      {"CurrentLanguage=\nCurrentSettingsMode=text:\n", {}},  // empty: as if missing
+      {"[Widget]\n=x\n", {{1, "\"[Widget]\"" + ignored}, {2, "\"=x\"" + ignored}}},
+      {"CurrentSettingsMode=2\n", {{1, "CurrentSettingsMode from \"CurrentSettingsMode=2\"" + mode}}},
+      {"CurrentSettingsMode=number:\n", {{1, "\"CurrentSettingsMode=number:\"" + mode}}},
+      {"x\nCurrentSettingsMode=Custom\r\n", {{1, "\"x\"" + ignored}, {2, "\"CurrentSettingsMode=Custom\"" + mode}}},
+      {"CurrentLanguage=binary:de\n", {{1, "CurrentLanguage from \"CurrentLanguage=binary:de\"" + language}}},
+      {"currentlanguage: de_DE\n", {{1, "\"currentlanguage: de_DE\"; CurrentLanguage is en_US (the default)"}}},
+      {"CurrentLanguages\n", {{1, "\"CurrentLanguages\"" + ignored}}},
+      // A name's first line is the one used; the others are not looked at.
+      {"CurrentSettingsMode=1\nCurrentSettingsMode=zzz\n", {}},
+      {"CurrentLanguage=" + std::string(300, 'a') + "\n",
+       {{1, "\"CurrentLanguage=" + std::string(64, 'a') + "...\"" + language}}},
+  };
+  for (const WarningCase& c : cases) {
+    const std::vector<platform::ConfigWarning> warnings = platform::ConfigText(c.content).warnings();
+    ASSERT_EQ(warnings.size(), c.expected.size()) << c.content;
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+      EXPECT_EQ(warnings[i].line, c.expected[i].first) << c.content;
+      EXPECT_THAT(warnings[i].message, ::testing::EndsWith(c.expected[i].second)) << c.content;
+    }
+  }
+}
+
+TEST_F(ConfigStoreTest, ReadingReportsOnStderrOnceAndWritingDoesNot) {
+  write_file(path(), "CurrentLanguage=de_DE\nCurrentSettingsMode=number:abc\n");
+  ::testing::internal::CaptureStderr();
+  {
+    ConfigStore store;
+    ASSERT_TRUE(store.open(ConfigAccess::kQuery, path()));
+    EXPECT_EQ(store.query_text(kConfigCurrentLanguage), "de_DE");
+    EXPECT_EQ(store.query_number(kConfigCurrentSettingsMode), std::nullopt);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "warning: " + path() +
+                ":2: cannot read CurrentSettingsMode from \"CurrentSettingsMode=number:abc\"; it is 0 (the "
+                "default, Express Mode)\n");
+  ::testing::internal::CaptureStderr();
+  {
+    ConfigStore store;
+    ASSERT_TRUE(store.open(ConfigAccess::kSetValue, path()));
+    EXPECT_TRUE(store.set_number(kConfigCurrentSettingsMode, 1));
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  // What was written is the typed form, the user's plain line kept.
+  EXPECT_EQ(read_file(path()), "CurrentLanguage=de_DE\nCurrentSettingsMode=number:1\n");
 }
 
 TEST_F(ConfigStoreTest, TextLongerThanTheReadBufferDoesNotRead) {
@@ -391,7 +460,7 @@ TEST(RecorderSelectionTest, ChoiceFromTheEnvironment) {
   ScopedEnv root(platform::kSimulatorRootVariable, "/somewhere");
   for (const ChoiceCase& c : cases) {
     ScopedEnv variable(platform::kSimulatorVariable, c.variable);
-    const platform::SimulatorChoice choice = platform::read_simulator_choice();
+    const platform::SimulatorChoice choice = platform::read_simulator_choice(model_names());
     const std::string label = c.variable.value_or("(unset)");
     EXPECT_EQ(choice.simulated, c.simulated) << label;
     EXPECT_EQ(choice.model, c.model) << label;
@@ -436,7 +505,7 @@ class SignalDisposition {
 TEST(RecorderSelectionTest, RealDrivesWhenNotAsked) {
   ScopedEnv variable(platform::kSimulatorVariable, std::nullopt);
   auto before = platform::current_drive_access();
-  platform::RecorderSelection selection = platform::install_recorder_selection([] {}, [] {});
+  platform::RecorderSelection selection = platform::install_recorder_selection(model_names(), [] {}, [] {});
   EXPECT_FALSE(selection.simulated);
   EXPECT_EQ(selection.drives, nullptr);
   ASSERT_NE(selection.monitor, nullptr);
@@ -447,7 +516,7 @@ TEST(RecorderSelectionTest, RealDrivesWhenNotAsked) {
 
 TEST(RecorderSelectionTest, UnknownModelNamesTheValidOnes) {
   ScopedEnv variable(platform::kSimulatorVariable, "K99");
-  const platform::SimulatorChoice choice = platform::read_simulator_choice();
+  const platform::SimulatorChoice choice = platform::read_simulator_choice(model_names());
   EXPECT_FALSE(choice.simulated);
   for (const char* name : {"K99", "K47", "K48", "K53", "K54", "KTV85", "KTV86"})
     EXPECT_THAT(choice.error, ::testing::HasSubstr(name));
@@ -455,7 +524,7 @@ TEST(RecorderSelectionTest, UnknownModelNamesTheValidOnes) {
 
 TEST(RecorderSelectionTest, UnusableModelFallsBackToRealDrivesWithAnError) {
   ScopedEnv variable(platform::kSimulatorVariable, "no such model name");
-  platform::RecorderSelection selection = platform::install_recorder_selection([] {}, [] {});
+  platform::RecorderSelection selection = platform::install_recorder_selection(model_names(), [] {}, [] {});
   EXPECT_FALSE(selection.simulated);
   EXPECT_NE(selection.monitor, nullptr);
   EXPECT_THAT(selection.error, ::testing::HasSubstr(platform::kSimulatorVariable));
@@ -471,7 +540,7 @@ TEST(RecorderSelectionTest, SimulatedRecorderPluggedAtEAndPulledBySignals) {
   EventLog log;
   {
     platform::RecorderSelection selection = platform::install_recorder_selection(
-        [&] { log.add("arrival"); }, [&] { log.add("removal"); });
+        model_names(), [&] { log.add("arrival"); }, [&] { log.add("removal"); });
     ASSERT_TRUE(selection.simulated) << selection.error;
     ASSERT_NE(selection.drives, nullptr);
     EXPECT_EQ(platform::current_drive_access(), selection.drives);
@@ -518,13 +587,13 @@ TEST(RecorderSelectionTest, OnlyOneSelectionHoldsTheSignals) {
   ScopedEnv variable(platform::kSimulatorVariable, "1");
   ScopedEnv root_variable(platform::kSimulatorRootVariable, dir.path());
   platform::ScopedDriveAccess restore(nullptr);
-  platform::RecorderSelection first = platform::install_recorder_selection([] {}, [] {});
-  platform::RecorderSelection second = platform::install_recorder_selection([] {}, [] {});
+  platform::RecorderSelection first = platform::install_recorder_selection(model_names(), [] {}, [] {});
+  platform::RecorderSelection second = platform::install_recorder_selection(model_names(), [] {}, [] {});
   EXPECT_TRUE(first.signals);
   EXPECT_FALSE(second.signals);
   EXPECT_TRUE(second.simulated);
   first.monitor.reset();
-  platform::RecorderSelection third = platform::install_recorder_selection([] {}, [] {});
+  platform::RecorderSelection third = platform::install_recorder_selection(model_names(), [] {}, [] {});
   EXPECT_TRUE(third.signals);
 }
 

@@ -52,6 +52,7 @@ constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 class ScsiTest : public ::testing::Test {
  protected:
   ScsiTest() : drives_(std::make_shared<SimulatedDrives>()), scope_(drives_) {
+    recorder_.set_clock_running(false);  // pages read back as they were set
     drives_->plug(kLetter, recorder_);
   }
   ~ScsiTest() override { EXPECT_EQ(drives_->open_handles(), 0); }

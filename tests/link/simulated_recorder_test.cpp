@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,6 +194,7 @@ TEST_F(SimulatedRecorderTest, BlocksNeverWrittenReadAsAllFF) {
 }
 
 TEST_F(SimulatedRecorderTest, ModeSelectKeepsClockSettingsAndBlocksByPacketIndex) {
+  recorder_.set_clock_running(false);
   DeviceRecord r = record();
   r.time = 1700000000;
   r.utc_offset = -3600;
@@ -239,6 +243,7 @@ TEST_F(SimulatedRecorderTest, WhatTheTargetDoesNotKnowFailsWithIllegalRequest) {
       {"select with the wrong length", scsi_fixture::kModeSelectClockRequest, 67, 11},
       {"select sent as data in", scsi_fixture::kModeSelectClockRequest, 8, 1},
   };
+  recorder_.set_clock_running(false);
   for (const Case& c : cases) {
     recorder_.set_clock_page({});
     RawRequest request(c.fixture);
@@ -250,6 +255,53 @@ TEST_F(SimulatedRecorderTest, WhatTheTargetDoesNotKnowFailsWithIllegalRequest) {
     EXPECT_EQ(request.transferred(), 0u) << c.name;
     EXPECT_EQ(recorder_.clock_page(), SimulatedRecorder::ClockPage{}) << c.name;
   }
+}
+
+// Whole seconds between two moments, rounded down or up.
+std::int64_t floor_seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration_cast<std::chrono::seconds>(d).count();
+}
+std::int64_t ceil_seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::ceil<std::chrono::seconds>(d).count();
+}
+
+TEST_F(SimulatedRecorderTest, ClockStartsAtThePcTimeAndRunsOnFromEachWrite) {
+  using std::chrono::steady_clock;
+  // The PC's time as a clock write of "now" sends it.
+  const auto pc_time = [] { return datetime_to_time_t(local_civil_time(std::time(nullptr))) & 0xFFFFFFFF; };
+  const std::int64_t made_after = pc_time();
+  SimulatedRecorder made;
+  drives_->plug('F', made);
+  DeviceRecord r = record();
+  r.drive_letter = 'F';
+  ASSERT_TRUE(read_time_page(r));
+  EXPECT_GE(r.time, made_after);
+  EXPECT_LE(r.time, pc_time());
+  EXPECT_EQ(r.utc_offset, utc_offset_seconds());
+  EXPECT_EQ(r.daylight_saving, 0);
+
+  r.time = 1500000000;
+  r.utc_offset = 7200;
+  const auto before_write = steady_clock::now();
+  ASSERT_TRUE(write_time_page(r));
+  const auto after_write = steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  DeviceRecord back = r;
+  const auto before_read = steady_clock::now();
+  ASSERT_TRUE(read_time_page(back));
+  const auto after_read = steady_clock::now();
+  // Real time from the written time on.
+  EXPECT_GE(back.time, 1500000000 + std::max<std::int64_t>(1, floor_seconds(before_read - after_write)));
+  EXPECT_LE(back.time, 1500000000 + ceil_seconds(after_read - before_write));
+  EXPECT_EQ(back.utc_offset, 7200);
+  EXPECT_EQ(made.clock_page()[4], 0x20);  // the page reads as a MODE SENSE does
+
+  // Stopped, it keeps the time it read.
+  made.set_clock_running(false);
+  const SimulatedRecorder::ClockPage stopped = made.clock_page();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(made.clock_page(), stopped);
+  drives_->pull('F');
 }
 
 TEST_F(SimulatedRecorderTest, FailingAndShortRequestsComeInTheNumbersAsked) {

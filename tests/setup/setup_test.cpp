@@ -1,13 +1,17 @@
 // Setup's window and its run of the installer's open command.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/filefn.h>
+#include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -22,15 +26,7 @@ namespace setup_test {
 void TestSetupApp::OnUnhandledException() { ADD_FAILURE() << "unhandled exception in an event handler"; }
 
 bool TestSetupApp::Start(const std::vector<std::string>& arguments) {
-  std::vector<wxString> words{"BrelvoSetup"};
-  for (const std::string& a : arguments) words.push_back(wxString::FromUTF8(a));
-  std::vector<wxWCharBuffer> buffers;
-  std::vector<wchar_t*> pointers;
-  for (const wxString& w : words) buffers.push_back(w.wc_str());
-  for (auto& b : buffers) pointers.push_back(b.data());
-  pointers.push_back(nullptr);
-  argc = static_cast<int>(words.size());
-  argv.Init(argc, pointers.data());
+  MultiLangSetup::SetArguments(arguments);
   return MultiLangSetup::OnInit();
 }
 
@@ -133,10 +129,10 @@ TEST_F(SetupTest, WindowBeforeOk) {
 }
 
 // Each row runs the open command with the package path, then its transform
-// (the text after the blank, as one argument).
+// as one argument, the command line's quotes taken off.
 struct RowCase {
   int row;
-  const char* transform;
+  const char* transform;  // the argument; empty: none
 };
 
 // Test names and values must read the same in every run (the test list is
@@ -151,20 +147,15 @@ TEST_P(SetupRowTest, RunsTheOpenCommandWithTheRowsTransform) {
   Click(frame, ID_SETUP_OK);
   std::vector<std::string> expected = {RecorderScript(), Cwd() + "/BrelvoWidget1011.msi"};
   const std::string transform = GetParam().transform;
-  if (!transform.empty()) {
-    ASSERT_EQ(transform[0], ' ');
-    expected.push_back(transform.substr(1));
-  }
+  if (!transform.empty()) expected.push_back(transform);
   EXPECT_EQ(Recorded(), expected);
   ExpectClosed(frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SetupRowTest,
-                         ::testing::Values(RowCase{0, ""}, RowCase{1, " TRANSFORMS=\":zh-tw.mst\""},
-                                           RowCase{2, " TRANSFORMS=\":zh-cn.mst\""},
-                                           RowCase{3, " TRANSFORMS=\":de-de.mst\""},
-                                           RowCase{4, " TRANSFORMS=\":fr-fr.mst\""},
-                                           RowCase{5, " TRANSFORMS=\":it-it.mst\""}),
+                         ::testing::Values(RowCase{0, ""}, RowCase{1, "TRANSFORMS=:zh-tw.mst"},
+                                           RowCase{2, "TRANSFORMS=:zh-cn.mst"}, RowCase{3, "TRANSFORMS=:de-de.mst"},
+                                           RowCase{4, "TRANSFORMS=:fr-fr.mst"}, RowCase{5, "TRANSFORMS=:it-it.mst"}),
                          [](const ::testing::TestParamInfo<RowCase>& info) { return std::to_string(info.param.row); });
 
 TEST(SetupLanguages, TransformTextsAreExact) {
@@ -218,6 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"absolute", {"/opt/some place/Brelvo pkg.msi"}, "/opt/some place/Brelvo pkg.msi"},
         // No dot: the whole name is the extension.
         CommandLineCase{"no_dot", {"msi"}, "msi"},
+        // Toolkit options are Setup's arguments like any other.
+        CommandLineCase{"toolkit_option", {"--name=foo.msi"}, "--name=foo.msi"},
+        CommandLineCase{"display_option", {"--display=:98765.msi"}, "--display=:98765.msi"},
+        // Bytes that are no text in the locale's encoding reach it unchanged.
+        CommandLineCase{"not_utf8", {"pkg-\xE9\xFF\x80.msi"}, "pkg-\xE9\xFF\x80.msi"},
         CommandLineCase{"unregistered", {"BrelvoWidget1011.brelvonone"}, ""}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.what); });
 
@@ -243,6 +239,92 @@ TEST_F(SetupTest, ProgressLineIsCentredWhereTheControlsWere) {
   EXPECT_FALSE(Find<wxButton>(frame, ID_SETUP_OK)->IsShown());
   EXPECT_FALSE(Find<wxButton>(frame, ID_SETUP_CANCEL)->IsShown());
   ExpectClosed(frame);
+}
+
+
+// A one-shot timer: it fires inside the wait for the installer.
+class DuringRun : public wxTimer {
+ public:
+  explicit DuringRun(std::function<void()> check) : check_(std::move(check)) {}
+  void Notify() override { check_(); }
+
+ private:
+  std::function<void()> check_;
+};
+
+bool Insensitive(wxWindow* window) {
+  return (gtk_widget_get_state_flags(window->GetHandle()) & GTK_STATE_FLAG_INSENSITIVE) != 0;
+}
+
+TEST_F(SetupTest, WhileTheInstallerRunsTheLineReadsNormallyAndTheWindowStays) {
+  wxMainFrame* frame = Start({});
+  Find<wxComboBox>(frame, ID_SETUP_LANGUAGE)->SetSelection(3);
+  std::ofstream(HoldFile()).put('x');
+  bool checked = false;
+  DuringRun during([&] {
+    checked = true;
+    wxStaticText* line = ProgressLine(frame);
+    EXPECT_TRUE(frame->IsInstalling());
+    EXPECT_TRUE(line->IsShown());
+    EXPECT_EQ(line->GetLabel(), "laufende Installation...");
+    // Drawn as any text, not greyed.
+    EXPECT_TRUE(line->IsEnabled());
+    EXPECT_FALSE(Insensitive(line));
+    EXPECT_FALSE(Insensitive(frame));
+    // No way in: the controls are gone, closing is refused, OK does nothing.
+    EXPECT_FALSE(Find<wxButton>(frame, ID_SETUP_OK)->IsShown());
+    EXPECT_FALSE(Find<wxButton>(frame, ID_SETUP_CANCEL)->IsShown());
+    EXPECT_FALSE(frame->Close(false));
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+    Find<wxComboBox>(frame, ID_SETUP_LANGUAGE)->SetSelection(0);
+    Click(frame, ID_SETUP_OK);
+    std::remove(HoldFile().c_str());
+  });
+  during.StartOnce(50);
+  Click(frame, ID_SETUP_OK);
+  EXPECT_TRUE(checked);
+  // One run, in German: the second OK ran nothing.
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{RecorderScript(), Cwd() + "/BrelvoWidget1011.msi",
+                                                   "TRANSFORMS=:de-de.mst"}));
+  EXPECT_FALSE(frame->IsInstalling());
+  ExpectClosed(frame);
+}
+
+TEST_F(SetupTest, LanguageDropDownShowsNoCaret) {
+  wxMainFrame* frame = Start({});
+  auto* combo = Find<wxComboBox>(frame, ID_SETUP_LANGUAGE);
+  GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo->GetHandle()));
+  ASSERT_TRUE(entry != nullptr && GTK_IS_ENTRY(entry));
+  combo->SetFocus();
+  gui_test::Yield();
+  GtkStyleContext* style = gtk_widget_get_style_context(entry);
+  GdkRGBA* caret = nullptr;
+  gtk_style_context_get(style, gtk_style_context_get_state(style), "caret-color", &caret, nullptr);
+  ASSERT_NE(caret, nullptr);
+  EXPECT_EQ(caret->alpha, 0.0);
+  gdk_rgba_free(caret);
+  // Still a drop-down of the six languages that takes the keyboard.
+  EXPECT_TRUE(combo->IsEnabled());
+  EXPECT_TRUE(combo->HasFlag(wxCB_READONLY));
+}
+
+// A window as large as the area or larger is placed at -1 or less, not left
+// where it was.
+TEST_F(SetupTest, CentringPlacesAtMinusOne) {
+  wxMainFrame* frame = Start({});
+  struct Case {
+    wxSize size;
+    wxPoint expected;
+  };
+  const Case cases[] = {
+      {{272, 93}, {-1, -1}}, {{273, 92}, {-1, -1}}, {{274, 20}, {-2, 35}}, {{100, 20}, {85, 35}}};
+  for (const Case& c : cases) {
+    auto* window = new wxPanel(frame, wxID_ANY, wxPoint(7, 7), c.size);
+    CentreInArea(window, wxSize(270, 90));
+    EXPECT_EQ(window->GetPosition(), c.expected) << c.size.x << "x" << c.size.y;
+    EXPECT_EQ(window->GetSize(), c.size);
+    window->Destroy();
+  }
 }
 
 }  // namespace

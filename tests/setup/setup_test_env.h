@@ -13,8 +13,10 @@ namespace setup_test {
 std::string Root();
 // Where the registered open command writes its arguments, NUL after each.
 std::string RecordFile();
-// The registered open command (it is its own first argument).
+// The registered open command (it is its own first argument). After writing
+// its arguments it waits, for 20 s at most, while the hold file exists.
 std::string RecorderScript();
+std::string HoldFile();
 // The current folder of the tests.
 std::string WorkFolder();
 

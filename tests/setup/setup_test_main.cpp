@@ -23,6 +23,7 @@ std::string g_root;
 std::string Root() { return g_root; }
 std::string RecordFile() { return g_root + "/argv.out"; }
 std::string RecorderScript() { return g_root + "/record-argv"; }
+std::string HoldFile() { return g_root + "/hold"; }
 std::string WorkFolder() { return g_root + "/work"; }
 
 }  // namespace setup_test
@@ -58,7 +59,9 @@ bool MakeHome() {
 
   // One argument a line would not tell blanks and line breaks apart: NULs do.
   const std::string script = setup_test::RecorderScript();
-  if (!WriteFile(script, "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + setup_test::RecordFile() + "'\n") ||
+  if (!WriteFile(script, "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + setup_test::RecordFile() +
+                             "'\ni=0\nwhile [ -e '" + setup_test::HoldFile() +
+                             "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n") ||
       chmod(script.c_str(), 0700) != 0) {
     return false;
   }

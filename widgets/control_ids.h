@@ -1,5 +1,5 @@
-// Control identifiers: they bind the controls of the pages and dialogs to the
-// main window's event table and to the schedule editor.
+// Control identifiers: they bind the controls of the pages, widgets and dialogs
+// to the main window's event table and to the schedule editor.
 #pragma once
 
 enum ControlId : int {
