@@ -31,6 +31,7 @@
 #include "platform/folder_opener.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/catalog_text.h"
+#include "platform/gui/native_focus.h"
 #include "schedule/editor/scheduler_dialog.h"
 #include "schedule/schedule_packet.h"
 #include "widgets/layout_Banner.h"
@@ -69,6 +70,7 @@ wxStaticBitmap* NaturalBorder(wxWindow* parent, const char* name) {
 wxPanel* Filler(wxWindow* parent, int height) {
   auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(120, height), wxBORDER_NONE);
   panel->SetBackgroundColour(wxColour(kPanelGrey.red, kPanelGrey.green, kPanelGrey.blue));
+  native_focus::KeepOutOfKeyboardTraversal(panel);
   return panel;
 }
 

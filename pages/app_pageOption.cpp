@@ -7,6 +7,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <new>
 
 #include "device/model_table.h"
@@ -46,6 +48,16 @@ wxComboBox* NewReadOnlyBox(wxWindow* parent, int id, int y, const wxArrayString&
                              wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
   box->SetSelection(selection);
   return box;
+}
+
+// A longer translation widens both boxes alike, as far as the panel's
+// texts may reach; the toolkit's best width is that of the widest item.
+void WidenBoxesToTheirItems(std::initializer_list<wxComboBox*> boxes) {
+  int width = kBoxSize.x;
+  for (wxComboBox* box : boxes) width = std::max(width, box->GetBestSize().x);
+  width = std::min(width, kPageTextRight - kBoxX);
+  if (width == kBoxSize.x) return;
+  for (wxComboBox* box : boxes) box->SetSize(width, kBoxSize.y);
 }
 
 wxStaticText* NewCaption(wxWindow* parent, const wxString& text, int y, const wxFont& font) {
@@ -106,6 +118,7 @@ void app_pageOption::BuildControls(LocaleField field, wxMessageDialog* restartBo
   // which is how the rest of the program treats it.
   const std::int32_t mode = modeField_ != nullptr ? *modeField_ : kSettingsModeExpress;
   modeBox_ = NewReadOnlyBox(panel, ID_MODE_COMBO, y, modes, mode == kSettingsModeCustom ? 1 : 0);
+  WidenBoxesToTheirItems({languageBox_.get(), modeBox_.get()});
 
   panel->SetContentHeight(y + kRowHeight);
   panel->SetBackgroundColour(wxColour(kWhite.red, kWhite.green, kWhite.blue, kWhite.alpha));

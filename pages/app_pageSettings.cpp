@@ -41,24 +41,13 @@ app_pageSettings::~app_pageSettings() {
 
 void app_pageSettings::InitCommon(SettingsSink bridge) {
   bridge_ = std::move(bridge);
-  // An empty text outside the visible part of the panel that takes the
-  // keyboard focus, so no radio button shows a focus mark.
+  // An empty text outside the visible part of the panel. It was to take the
+  // keyboard focus off the radio buttons; GTK gives no text the focus, and
+  // a choice the user focused keeps it, so the page's default focus is the
+  // layout_Page one.
   focusTarget_ = new wxStaticText(GetPanel(), wxID_ANY, wxGetTranslation(wxString()), wxPoint(-10, -10),
                                   wxDefaultSize, 0, "staticText");
   GetPanel()->SetBackgroundColour(wxColour(kWhite.red, kWhite.green, kWhite.blue, kWhite.alpha));
-}
-
-void app_pageSettings::SetDefaultFocus() {
-  switch (GetState()) {
-    case kPageConnected:
-    case kPageSynced:
-    case kPageNotSynced:
-      if (focusTarget_) focusTarget_->SetFocus();
-      break;
-    default:
-      if (GetTab() != nullptr) GetTab()->SetFocus();
-      break;
-  }
 }
 
 void app_pageSettings::SetState(std::int32_t state) {

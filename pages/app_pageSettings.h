@@ -1,8 +1,7 @@
 // Base of every per-model Settings page ("Custom Mode") and, through
 // app_pageProfiles, of every Profiles page ("Express Mode"). It gives the
 // language-dependent geometry of a settings row, turns the page's controls
-// into a settings record when the user syncs, keeps the keyboard focus off
-// the controls while a recorder is connected and scrolls back to the top
+// into a settings record when the user syncs and scrolls back to the top
 // when the recorder goes.
 #pragma once
 
@@ -55,8 +54,6 @@ class app_pageSettings : public layout_Page {
   // Deletes the focus target (and the page's groups).
   ~app_pageSettings() override;
 
-  // Focus to the focus target while a recorder is there, else to the tab.
-  void SetDefaultFocus() override;
   // Back to the first row on disconnection, then the base.
   void SetState(std::int32_t state) override;
   // Unless disconnected: collects the record and hands it to the sink (also

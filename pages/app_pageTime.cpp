@@ -136,15 +136,6 @@ std::array<wxWindow*, 4> app_pageTime::CustomSourceWindows() const {
   return {customDateLabel_, customTimeLabel_, datePicker_, timePicker_};
 }
 
-void app_pageTime::SetDefaultFocus() {
-  // The main window asks at every repaint of its background; taking the
-  // focus then would end every edit in a picker.
-  for (wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent()) {
-    if (w == GetPanel()) return;
-  }
-  layout_Page::SetDefaultFocus();
-}
-
 bool app_pageTime::IsCustomSource() const { return !pcRadio_->GetValue(); }
 
 void app_pageTime::UpdateDependents() {

@@ -52,9 +52,6 @@ class app_pageTime : public layout_Page {
   // The recorder-clock snapshot; unchanged for a time in 1970 or earlier.
   void ShowDeviceTime(std::int64_t time, std::int32_t utcOffset, std::int32_t daylightSaving);
 
-  // Focus to the page's tab, unless a control of the page has it: the
-  // custom date and time are typed into their pickers.
-  void SetDefaultFocus() override;
   // Enables the controls of the selected source and shows its state.
   void UpdateDependents() override;
   // Remembers the state per source (not-synced applies to the custom source

@@ -1,6 +1,10 @@
 #include "pages/layout_Page.h"
 
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
 #include "pages/page_manager.h"
+#include "platform/gui/native_focus.h"
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_Status.h"
 #include "widgets/layout_SyncButton.h"
@@ -44,7 +48,32 @@ void layout_Page::Deactivate() {
   if (panel_ != nullptr) panel_->Hide();
 }
 
+bool layout_Page::HasFocusInside() const {
+  if (panel_ == nullptr) return false;
+  // Pop-ups are top-level windows; their parent is the control that opened
+  // them, so the walk goes on past them.
+  for (const wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent()) {
+    if (w == panel_) return true;
+  }
+  return false;
+}
+
+bool layout_Page::KeepsFocus() const {
+  if (HasFocusInside()) return true;
+  // The main window asks at every repaint; that must not take the focus
+  // from a dialog over it, nor, while another program is active, move what
+  // its window gets back.
+  wxWindow* frame = panel_ != nullptr ? wxGetTopLevelParent(panel_) : nullptr;
+  if (wxWindow* focus = wxWindow::FindFocus()) return frame != nullptr && wxGetTopLevelParent(focus) != frame;
+  // The toolkit knows of no focus, yet GTK's may be on a part of a control
+  // of the page (as between a combo box's text and its button).
+  if (native_focus::IsWithin(panel_)) return true;
+  auto* top = dynamic_cast<wxTopLevelWindow*>(frame);
+  return top != nullptr && !top->IsActive();
+}
+
 void layout_Page::SetDefaultFocus() {
+  if (KeepsFocus()) return;
   if (tab_ != nullptr) tab_->SetFocus();
 }
 

@@ -69,7 +69,9 @@ class layout_Page {
   virtual void Activate();
   // Hides the panel.
   virtual void Deactivate();
-  // Focus to the page's tab.
+  // Leaves the focus where it is inside the page (its panel or a pop-up
+  // opened from there) or in another window of the program; else focus to
+  // the page's tab.
   virtual void SetDefaultFocus();
   // Updates controls that depend on others; nothing here.
   virtual void UpdateDependents();
@@ -82,6 +84,9 @@ class layout_Page {
   std::int32_t GetState() const { return state_; }
   layout_Tab* GetTab() const { return tab_; }
   layout_ScolledPanel* GetPanel() const { return panel_; }
+  // Whether the keyboard focus is on the page: on its panel, inside it, or in
+  // a pop-up (a list, a calendar) whose parents lead into the panel.
+  bool HasFocusInside() const;
 
   const wxString& GetSyncedText() const { return texts_[0]; }
   const wxString& GetNotSyncedText() const { return texts_[1]; }
@@ -90,6 +95,10 @@ class layout_Page {
  protected:
   layout_Status* GetStatus() const { return status_; }
   layout_SyncButton* GetSyncButton() const { return syncButton_; }
+  // Whether SetDefaultFocus is to leave the focus alone: on the page, or
+  // with another top-level window of the program (a dialog), or nowhere
+  // while the page's window is not the active one.
+  bool KeepsFocus() const;
 
  private:
   std::int32_t state_ = kPageDisconnected;

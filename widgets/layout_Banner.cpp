@@ -4,6 +4,7 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#include "platform/gui/native_focus.h"
 #include "widgets/widget_paint.h"
 
 wxBEGIN_EVENT_TABLE(layout_Banner, wxPanel)
@@ -35,6 +36,7 @@ layout_Banner::layout_Banner(wxWindow* parent, const std::array<wxString, 3>& ca
       textColour_(textColour),
       captions_(captions) {
   SetBackgroundStyle(wxBG_STYLE_ERASE);
+  native_focus::KeepOutOfKeyboardTraversal(this);  // takes no keys
 }
 
 layout_Banner::~layout_Banner() = default;

@@ -1,5 +1,6 @@
 #include "widgets/layout_Img.h"
 
+#include "platform/gui/native_focus.h"
 #include "widgets/widget_paint.h"
 
 wxBEGIN_EVENT_TABLE(layout_Img, wxPanel)
@@ -10,6 +11,7 @@ layout_Img::layout_Img(wxWindow* parent, const wxSize& size, const wxBitmap& bit
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_NONE, "panel"), bitmap_(bitmap) {
   // GTK sends erase events only to windows with this background style.
   SetBackgroundStyle(wxBG_STYLE_ERASE);
+  native_focus::KeepOutOfKeyboardTraversal(this);  // takes no keys
 }
 
 layout_Img::~layout_Img() = default;

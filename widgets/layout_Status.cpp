@@ -3,6 +3,7 @@
 #include <wx/settings.h>
 
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/native_focus.h"
 #include "widgets/widget_paint.h"
 
 wxBEGIN_EVENT_TABLE(layout_Status, wxPanel)
@@ -25,6 +26,7 @@ layout_Status::layout_Status(wxWindow* parent, const std::array<wxString, kState
       currentText_(texts[kDisconnected]) {
   for (int i = 0; i < kStateCount; ++i) bitmaps_[i] = LoadResourceBitmap(bitmapNames[i]);
   SetBackgroundStyle(wxBG_STYLE_ERASE);
+  native_focus::KeepOutOfKeyboardTraversal(this);  // takes no keys
 }
 
 layout_Status::~layout_Status() = default;

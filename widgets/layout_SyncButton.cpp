@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/gui/native_focus.h"
 #include "widgets/widget_paint.h"
 
 wxBEGIN_EVENT_TABLE(layout_SyncButton, wxPanel)
@@ -31,6 +32,7 @@ layout_SyncButton::layout_SyncButton(wxWindow* parent, const wxBitmap& normal, c
       onResize_(std::move(onResize)),
       fontSize_(fontSize) {
   SetBackgroundStyle(wxBG_STYLE_ERASE);
+  native_focus::KeepOutOfKeyboardTraversal(this);  // takes no keys
   // Start at the caption's size: a window of no size is never painted, and
   // painting is what fits it.
   const wxSize fitted = ComputeFittedSize();

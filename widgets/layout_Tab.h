@@ -30,6 +30,9 @@ class layout_Tab : public wxPanel {
   int GetPageId() const { return pageId_; }
 
   const wxString& GetCaption() const { return caption_; }
+  // The caption as drawn: one that would come closer than 4 px to the
+  // tab's left edge goes onto two lines after its slash or blank.
+  const wxString& GetShownCaption() const { return shownCaption_; }
 
   void OnEraseBackground(wxEraseEvent& event);
   void OnEnterWindow(wxMouseEvent& event);
@@ -38,12 +41,15 @@ class layout_Tab : public wxPanel {
   void OnLeftUp(wxMouseEvent& event);
 
  private:
+  wxString FitCaption(const wxString& caption) const;
+
   int state_ = kWidgetNormal;
   [[maybe_unused]] wxWindow* owner_;
   wxBitmap normal_;
   wxBitmap hover_;
   wxBitmap pressed_;
   wxString caption_;
+  wxString shownCaption_;
   int captionRight_;
   int captionCentre_;
   wxColour captionColour_;

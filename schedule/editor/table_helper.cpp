@@ -16,6 +16,7 @@
 #include "schedule/editor/slot_selection.h"
 #include "schedule/editor/table.h"
 #include "widgets/layout_Img.h"
+#include "widgets/widget_place.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ bool PlaceLegend(wxWindow* panel, wxStaticText* title, const std::vector<LegendI
                  int itemGap) {
   const wxSize size = panel->GetSize();
   FitText(title);
-  title->Move(25, (size.y - title->GetSize().y) / 2);
+  widget_place::MoveTo(title, 25, (size.y - title->GetSize().y) / 2);
   const int start = title->GetSize().x + startGap;
   int x = start;
   bool fits = true;
@@ -104,10 +105,10 @@ bool PlaceLegend(wxWindow* panel, wxStaticText* title, const std::vector<LegendI
       x = start;
     }
     const int rowOffset = kLegendRowHeight * item.row;
-    item.icon->Move(x, (kLegendRowHeight - item.icon->GetSize().y) / 2 + rowOffset);
+    widget_place::MoveTo(item.icon, x, (kLegendRowHeight - item.icon->GetSize().y) / 2 + rowOffset);
     x += item.icon->GetSize().x + 8;
     FitText(item.text);
-    item.text->Move(x, (kLegendRowHeight - item.text->GetSize().y) / 2 + rowOffset);
+    widget_place::MoveTo(item.text, x, (kLegendRowHeight - item.text->GetSize().y) / 2 + rowOffset);
     fits = fits && wxRect(size).Contains(item.text->GetRect());
     x += item.text->GetSize().x + itemGap;
   }
@@ -330,13 +331,13 @@ wxBoxSizer* TableHelperOf<Spec>::BuildLayout(wxWindow* dialog, Table* grid) {
 
   for (int day = 0; day < kDays; ++day) {
     wxStaticText* name = Label(header, Tr(kDayNames[day]));
-    name->Move(kTimeColumnWidth + kColumnWidth * day + (kColumnWidth - name->GetSize().x) / 2, 15);
+    widget_place::MoveTo(name, kTimeColumnWidth + kColumnWidth * day + (kColumnWidth - name->GetSize().x) / 2, 15);
   }
 
   new layout_Img(times, wxSize(kTimeColumnWidth, kGridHeight), LoadResourceBitmap("IDR_SCHEDULE_TIME_BG"));
   for (int k = 0; k < 8; ++k) {
     wxStaticText* hour = Label(times, Tr(kHourLabels[k]));
-    hour->Move(72 - hour->GetSize().x, 5 + 60 * k);
+    widget_place::MoveTo(hour, 72 - hour->GetSize().x, 5 + 60 * k);
   }
 
   wxStaticText* title = Label(legend, Tr("LEGEND:"));

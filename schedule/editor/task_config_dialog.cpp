@@ -15,6 +15,7 @@
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/catalog_text.h"
 #include "widgets/control_ids.h"
+#include "widgets/widget_place.h"
 
 wxBEGIN_EVENT_TABLE(TaskConfigDialog, wxDialog)
   EVT_BUTTON(wxID_OK, TaskConfigDialog::OnOk)
@@ -59,8 +60,8 @@ TriggerChoice::TriggerChoice(wxWindow* parent, const TriggerChoiceSpec& spec, lo
 }
 
 void TriggerChoice::Place(int x, int y) {
-  radio->Move(x, y + (height - radio->GetSize().y) / 2);
-  text->Move(radio->GetPosition().x + radio->GetSize().x + 5, y + (height - text->GetSize().y) / 2);
+  widget_place::MoveTo(radio, x, y + (height - radio->GetSize().y) / 2);
+  widget_place::MoveTo(text, radio->GetPosition().x + radio->GetSize().x + 5, y + (height - text->GetSize().y) / 2);
   this->x = x;
   this->y = y;
 }
@@ -174,8 +175,8 @@ TaskConfigDialog::TaskConfigDialog(wxWindow* parent, const wxString& title, cons
                               wxDefaultValidator, "button");
   const int wOk = okButton->GetSize().x;
   const int wCancel = cancelButton->GetSize().x;
-  okButton->Move((kPanelWidth - wOk - wCancel - 15) / 2, h - 45);
-  cancelButton->Move(okButton->GetPosition().x + wOk + 15, h - 45);
+  widget_place::MoveTo(okButton, (kPanelWidth - wOk - wCancel - 15) / 2, h - 45);
+  widget_place::MoveTo(cancelButton, okButton->GetPosition().x + wOk + 15, h - 45);
 
   panel->SetMinSize(wxSize(kPanelWidth, h));
   sizer->Add(panel, 1, wxEXPAND);
@@ -230,7 +231,7 @@ TaskConfigDialog::TaskConfigWarning::TaskConfigWarning(wxWindow* parent)
                      "staticBitmap");
   wxStaticText* text = Text(upper, _("No trigger source checked, DVR always perform\nrecord in task."));
   const wxSize extent = text->GetSize();
-  text->Move(66, (88 - extent.y) / 2);
+  widget_place::MoveTo(text, 66, (88 - extent.y) / 2);
   const int width = extent.x + 91;
   upper->SetMinSize(wxSize(width, 88));
 

@@ -2,6 +2,7 @@
 // 41 pages, the states, activation, and the Settings page base (geometry by
 // language, focus, scroll to top, sync).
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
 
@@ -333,27 +334,59 @@ TEST_F(PagesTest, SettingsBaseSetsUpThePanel) {
   EXPECT_EQ(10, page.GetChoiceGap());
 }
 
-TEST_F(PagesTest, DefaultFocusKeepsTheChoicesUnfocused) {
+// The main window asks for the default focus at every repaint of its
+// background: what the user focused on the page, in a window opened from it
+// or in a window of its own keeps the focus; from elsewhere in the main
+// window the focus goes to the page's tab.
+TEST_F(PagesTest, DefaultFocusStaysOnThePageElseGoesToTheTab) {
   frame_->Show();
   RowsPage page(*manager_, kPageSettingsK53);
   page.AddRows(1, {{"A", 1}});
   page.Layout(false);
   page.GetPanel()->SetSize(510, 372);
-  page.Activate();
-  wxRadioButton* radio = page.Rows().front()->GetChoice(0)->GetRadio();
-  radio->SetFocus();
-  ASSERT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == radio; }, 2000));
-  page.SetDefaultFocus();
-  EXPECT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == tabs_[kTabSettings]; }, 2000))
-      << "focus is on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : wxString("nothing"));
-
-  // Connected: the empty text off the visible area takes it instead.
   page.SetState(kPageConnected);
   page.Activate();
-  radio->SetFocus();
-  ASSERT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == radio; }, 2000));
-  page.SetDefaultFocus();
-  EXPECT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == page.GetFocusTarget(); }, 2000));
+  wxRadioButton* radio = page.Rows().front()->GetChoice(0)->GetRadio();
+  // A window opened from a control of the page, as a drop-down calendar is.
+  auto* opened = new wxFrame(radio, wxID_ANY, "opened", wxPoint(600, 0), wxSize(120, 60));
+  auto* inOpened = new wxButton(opened, wxID_ANY, "in");
+  // A window of its own over the main window, as a dialog is.
+  auto* other = new wxFrame(frame_, wxID_ANY, "other", wxPoint(600, 200), wxSize(120, 60));
+  auto* inOther = new wxButton(other, wxID_ANY, "other");
+  auto focusOn = [](wxWindow* w) {
+    wxGetTopLevelParent(w)->Raise();
+    w->SetFocus();
+    return gui_test::WaitFor([w] { return wxWindow::FindFocus() == w; }, 2000);
+  };
+  const struct {
+    const char* where;
+    std::int32_t state;
+    wxWindow* focused;
+    wxWindow* expected;
+  } cases[] = {
+      {"a choice", kPageConnected, radio, radio},
+      {"a window opened from the page", kPageNotSynced, inOpened, inOpened},
+      {"another window", kPageSynced, inOther, inOther},
+      {"another tab", kPageConnected, tabs_[kTabOption], tabs_[kTabSettings]},
+      {"another tab, disconnected", kPageDisconnected, tabs_[kTabOption], tabs_[kTabSettings]},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    opened->Show(c.focused == inOpened);
+    other->Show(c.focused == inOther);
+    page.SetState(c.state);
+    if (!focusOn(c.focused)) {
+      ADD_FAILURE() << "the display gives no focus to " << c.focused->GetName();
+      continue;
+    }
+    page.SetDefaultFocus();
+    gui_test::Yield();
+    gui_test::WaitFor([&] { return wxWindow::FindFocus() == c.expected; }, 2000);
+    EXPECT_EQ(wxWindow::FindFocus(), c.expected)
+        << "focus is on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : wxString("nothing"));
+  }
+  opened->Destroy();
+  other->Destroy();
 }
 
 TEST(SettingsGeometry, ByLanguageName) {

@@ -16,6 +16,7 @@
 #include "device/model_table.h"
 #include "platform/gui/bitmaps.h"
 #include "schedule/editor/slot_selection.h"
+#include "schedule/editor/task_config_dialog.h"
 #include "tests/gui/gui_test_util.h"
 #include "tests/gui/schedule_test_util.h"
 
@@ -527,6 +528,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RowsCase{"OnlyExternalIn", {1, 0, 0, 0, 0, 1, 1, 0, 0, 0}, {"Ext-Trigger In Contact Type"},
                                {105}, wxSize(300, 250), 205}),
     [](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
+
+// A computed coordinate of -1 is a place like any other: the toolkit's Move
+// would take it for "keep the old one".
+TEST_F(ScheduleEditorTest, AChoicePlacedAtMinusOneLandsThere) {
+  TriggerChoice choice(frame_, {"Normal Close", 0}, wxRB_GROUP, 40, 30);
+  const int radioDy = (choice.height - choice.radio->GetSize().y) / 2;
+  const int textDy = (choice.height - choice.text->GetSize().y) / 2;
+  const int textDx = choice.radio->GetSize().x + 5;
+  const wxPoint places[] = {{-1, 12}, {7, -1}, {-1, -1}, {-1 - textDx, -1 - textDy}, {7, 12}};
+  for (const wxPoint& at : places) {
+    SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+    choice.Place(at.x, at.y);
+    EXPECT_EQ(choice.radio->GetPosition(), wxPoint(at.x, at.y + radioDy));
+    EXPECT_EQ(choice.text->GetPosition(), wxPoint(at.x + textDx, at.y + textDy));
+  }
+}
 
 TEST_F(ScheduleEditorTest, TaskDialogModesEnableAndResetTheRows) {
   SlotConfig initial = Config({kSlotExternalTriggerIn, kSlotExternalTriggerInContact});

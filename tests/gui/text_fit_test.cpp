@@ -66,6 +66,17 @@ int RadioIndicatorWidth(wxWindow* parent) {
   return width;
 }
 
+// The width a drop-down of the box's kind and font needs to show the item.
+int ComboWidthFor(wxComboBox* box, const wxString& item) {
+  auto* probe = new wxComboBox(box->GetParent(), wxID_ANY, item, wxPoint(-500, -500), wxDefaultSize,
+                               wxArrayString(1, &item), box->GetWindowStyleFlag());
+  probe->SetFont(box->GetFont());
+  probe->InvalidateBestSize();
+  const int width = probe->GetBestSize().x;
+  probe->Destroy();
+  return width;
+}
+
 // The text a window shows, or empty when it shows none of its own.
 wxString ShownText(wxWindow* w) {
   if (auto* text = dynamic_cast<wxStaticText*>(w)) return text->GetLabelText();
@@ -126,10 +137,15 @@ class TextFitTest : public ::testing::TestWithParam<const char*> {
     const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     for (int i = 0; i < kTabCount; ++i) {
       layout_Tab* tab = frame_->GetTab(i);
-      // Drawn right-aligned on its right edge (65 or 60).
+      // Drawn right-aligned on its right edge (65 or 60), at least 4 px off
+      // the window's left edge as every other text, its lines' middle at 40.
       const int right = i == kTabSettings || i == kTabFolder ? 60 : 65;
-      if (Extent(tab, tab->GetCaption(), gui).x > right)
-        faults.Add(where, "tab caption \"" + OneLine(tab->GetCaption()) + "\" starts left of the tab");
+      const wxSize shown = Extent(tab, tab->GetShownCaption(), gui);
+      if (right - shown.x < 4)
+        faults.Add(where, "tab caption \"" + OneLine(tab->GetShownCaption()) + "\" starts " +
+                              std::to_string(right - shown.x) + " px from the window's edge");
+      if (shown.y > 2 * 40)
+        faults.Add(where, "tab caption \"" + OneLine(tab->GetShownCaption()) + "\" is higher than its tab");
     }
 
     const bool compact = frame_->IsCompactVariant();
@@ -206,11 +222,13 @@ class TextFitTest : public ::testing::TestWithParam<const char*> {
                                 " for a text of " + std::to_string(needed.x) + "x" + std::to_string(needed.y));
       }
       if (auto* box = dynamic_cast<wxComboBox*>(w)) {
+        // Each item as the box shows it when chosen: a box of the same kind
+        // holding that item alone says how wide it has to be.
         for (const wxString& item : box->GetStrings()) {
-          // The drop-down's arrow takes about a line's height of the width.
-          const wxSize needed = Extent(box, item, box->GetFont());
-          if (needed.x + 2 * needed.y > rect.width)
-            faults.Add(where, "choice \"" + OneLine(item) + "\" does not fit its box");
+          const int needed = ComboWidthFor(box, item);
+          if (needed > rect.width)
+            faults.Add(where, "choice \"" + OneLine(item) + "\" needs a box of " + std::to_string(needed) +
+                                  " px, its box is " + std::to_string(rect.width));
         }
       }
       if (rect.x < 0 || rect.GetRight() >= right || rect.y < 0 || rect.GetBottom() >= bottom)
