@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_module_bridge.h"
 #include "app/main_frame.h"
+#include "app/message_boxes.h"
 #include "device/page_ids.h"
 #include "device/model_table.h"
 #include "pages/layout_Page.h"
