@@ -16,6 +16,7 @@
 #include <wx/filename.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/textctrl.h>
 
 #include <array>
@@ -755,8 +756,10 @@ TEST_P(TimePageLanguageTest, PickersShowTheDateAndTimeFormatsInTheLanguage) {
     date->SetValue(when);
     date->OpenCalendar();
     gui_test::WaitFor([] { return false; }, 300);
-    const std::string command = std::string("python3 ") + folder + "/grab.py " + folder + "/time_" + GetParam() + ".png";
-    EXPECT_EQ(0, std::system(command.c_str()));
+    // The calendar is a window of its own: take the whole screen (ImageMagick's import).
+    const std::string file = std::string(folder) + "/time_" + GetParam() + ".png";
+    const char* const argv[] = {"import", "-window", "root", file.c_str(), nullptr};
+    EXPECT_EQ(0, wxExecute(argv, wxEXEC_SYNC)) << file;
     date->CloseCalendar();
   }
   owned_.reset();
