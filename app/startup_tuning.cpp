@@ -17,16 +17,16 @@ std::thread fontThread;
 
 // The default theme's own marks, as its rules name them, minus the SVG
 // alternatives. The order is the theme's: a mark both checked and mixed
-// shows the dash. Disabled marks keep the SVG images: their colour is
-// translucent, which the two kinds of image round differently.
+// shows the dash. On disabled marks the colour is translucent, which the two
+// kinds of image round differently, by at most one level in a few pixels.
 constexpr char kMarkRules[] =
-    "check:checked:not(:disabled) { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
+    "check:checked { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
     "Adwaita/assets/check-symbolic.symbolic.png\")); }\n"
-    "check:indeterminate:not(:disabled) { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
+    "check:indeterminate { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
     "Adwaita/assets/dash-symbolic.symbolic.png\")); }\n"
-    "radio:checked:not(:disabled) { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
+    "radio:checked { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
     "Adwaita/assets/bullet-symbolic.symbolic.png\")); }\n"
-    "radio:indeterminate:not(:disabled) { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
+    "radio:indeterminate { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/"
     "Adwaita/assets/dash-symbolic.symbolic.png\")); }\n";
 
 constexpr char kDefaultTheme[] = "Adwaita";

@@ -19,12 +19,12 @@ void StartFontsEarly();
 void WaitForFonts();
 
 // Once the toolkit runs, before the first window: with the default theme on
-// an unscaled screen, the checked and mixed marks of enabled radio buttons
-// and check boxes come from the theme's own PNG images instead of rendering
-// its SVG ones, to the same pixels. (Disabled marks stay SVG: the PNG ones
-// differ there by a level of rounding.) A theme the user chose is never
-// touched: the rule goes when the theme changes and comes back only with the
-// default theme.
+// an unscaled screen, the checked and mixed marks of radio buttons and check
+// boxes come from the theme's own PNG images instead of rendering its SVG
+// ones (so the SVG renderer is not loaded), to the same pixels on enabled
+// marks and within one level of rounding on disabled ones. A theme the user
+// chose is never touched: the rule goes when the theme changes and comes back
+// only with the default theme.
 void UseLightThemeMarks();
 
 // Whether the rule of UseLightThemeMarks is in force now.

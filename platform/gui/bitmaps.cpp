@@ -1,6 +1,7 @@
 #include "platform/gui/bitmaps.h"
 
 #include <wx/log.h>
+#include <wx/module.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -47,12 +48,25 @@ wxImage Blank(const wxSize& size) {
   return image;
 }
 
-// Decoded pictures by name (GUI thread only; images hold no toolkit window
-// resources, so the cache may outlive the toolkit).
-std::map<wxString, wxImage>& Cache() {
-  static std::map<wxString, wxImage> cache;
+// Decoded pictures by name, each held once, as the toolkit's bitmap: every
+// user shares it (bitmaps copy their data before anything draws into them),
+// and no decoded image stays beside it. GUI thread only; emptied when the
+// toolkit ends, as bitmaps belong to it.
+std::map<wxString, wxBitmap>& Cache() {
+  static std::map<wxString, wxBitmap> cache;
   return cache;
 }
+
+class CacheModule : public wxModule {
+ public:
+  bool OnInit() override { return true; }
+  void OnExit() override { Cache().clear(); }
+
+ private:
+  wxDECLARE_DYNAMIC_CLASS(CacheModule);
+};
+
+wxIMPLEMENT_DYNAMIC_CLASS(CacheModule, wxModule);
 
 wxImage Decode(const EmbeddedBitmap& entry) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
@@ -64,7 +78,7 @@ wxImage Decode(const EmbeddedBitmap& entry) {
 
 }  // namespace
 
-wxImage LoadResourceImage(const wxString& name) {
+wxBitmap LoadResourceBitmap(const wxString& name) {
   auto& cache = Cache();
   const auto cached = cache.find(name);
   if (cached != cache.end()) return cached->second;
@@ -77,11 +91,13 @@ wxImage LoadResourceImage(const wxString& name) {
     wxLogWarning("Bitmap resource \"%s\" is missing.", name);
   }
   if (!image.IsOk()) image = Blank(FallbackSize(name));
-  cache.emplace(name, image);  // also remembers that the name was reported
-  return image;
+  const wxBitmap bitmap(image);
+  cache.emplace(name, bitmap);  // also remembers that the name was reported
+  return bitmap;
 }
 
-wxBitmap LoadResourceBitmap(const wxString& name) { return wxBitmap(LoadResourceImage(name)); }
+// Rarely asked for (pictures that are rescaled): taken back from the bitmap.
+wxImage LoadResourceImage(const wxString& name) { return LoadResourceBitmap(name).ConvertToImage(); }
 
 wxIcon LoadResourceIcon(const wxString& name) {
   wxIcon icon;

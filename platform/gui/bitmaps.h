@@ -1,7 +1,8 @@
 // Bitmaps and icons compiled into the program, looked up by resource name
 // (the IDR_ names). They stand in for the resources a Windows build would
 // carry, so the program finds its artwork wherever it is started from.
-// GUI thread only: decoded pictures are cached.
+// GUI thread only: decoded pictures are cached, once each, until the toolkit
+// ends.
 #pragma once
 
 #include <wx/bitmap.h>

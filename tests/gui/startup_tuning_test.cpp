@@ -1,7 +1,8 @@
 // What start-up changes for lightness alone: GDK's GL probe off unless the
 // user chose otherwise (and never passed on to programs started later), and
-// the default theme's PNG marks, which must look exactly like its SVG ones
-// and must never stand over a theme the user chose.
+// the default theme's PNG marks, which must look like its SVG ones (exactly
+// where enabled, within a level of rounding where disabled) and must never
+// stand over a theme the user chose.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/checkbox.h>
@@ -11,6 +12,7 @@
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -66,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(UserChoices, GlProbeTest,
                                            GlCase{"", "", ""}));
 
 // Checked and unchecked radio buttons and check boxes, a mixed one, and
-// checked ones disabled (as on a page without a recorder).
+// checked and mixed ones disabled (as on a page without a recorder).
 class MarksFrame {
  public:
   MarksFrame() : frame_(new wxFrame(nullptr, wxID_ANY, "marks")) {
@@ -86,7 +88,10 @@ class MarksFrame {
     auto* disabledCheck = new wxCheckBox(panel, wxID_ANY, "disabled", wxPoint(100, 160));
     disabledCheck->SetValue(true);
     disabledCheck->Disable();
-    frame_->SetClientSize(200, 200);
+    auto* disabledMixed = new wxCheckBox(panel, wxID_ANY, "mixed", wxPoint(10, 190), wxDefaultSize, wxCHK_3STATE);
+    disabledMixed->Set3StateValue(wxCHK_UNDETERMINED);
+    disabledMixed->Disable();
+    frame_->SetClientSize(200, 230);
     frame_->Show();
     gui_test::WaitFor([this] { return frame_->IsShownOnScreen(); });
   }
@@ -110,9 +115,35 @@ class MarksFrame {
     return shot.ConvertToImage();
   }
 
+  // Where the disabled controls lie in Shot's picture.
+  bool InDisabled(int x, int y) const {
+    // The panel fills the client area, so its children's rectangles are
+    // client coordinates.
+    for (const wxWindow* child : frame_->GetChildren().front()->GetChildren()) {
+      if (!child->IsEnabled() && child->GetRect().Contains(x, y)) return true;
+    }
+    return false;
+  }
+
  private:
   wxFrame* frame_;
 };
+
+// The largest difference of a colour channel in the pixels where inDisabled
+// is as given.
+int LargestDifference(const wxImage& a, const wxImage& b, const MarksFrame& frame, bool inDisabled) {
+  int largest = 0;
+  for (int y = 0; y < a.GetHeight(); ++y) {
+    for (int x = 0; x < a.GetWidth(); ++x) {
+      if (frame.InDisabled(x, y) != inDisabled) continue;
+      const int channels[3][2] = {{a.GetRed(x, y), b.GetRed(x, y)},
+                                  {a.GetGreen(x, y), b.GetGreen(x, y)},
+                                  {a.GetBlue(x, y), b.GetBlue(x, y)}};
+      for (const auto& c : channels) largest = std::max(largest, std::abs(c[0] - c[1]));
+    }
+  }
+  return largest;
+}
 
 void SetThemeName(const char* name) {
   g_object_set(gtk_settings_get_default(), "gtk-theme-name", name, nullptr);
@@ -131,16 +162,16 @@ TEST(ThemeMarksTest, DefaultThemeMarksLookTheSameAndGiveWayToAnyOtherTheme) {
   const wxImage light = frame.Shot();
 
   // A theme that is not there falls back to the default one, drawn with its
-  // own (SVG) marks: the rule is gone, the picture must be the same.
+  // own (SVG) marks: the rule is gone, the picture must be the same, but for
+  // the rounding of the disabled marks' translucent colour: one level inside
+  // the marks, where each image rounds once, two on a few of their edge
+  // pixels, where the coverage is rounded as well.
   SetThemeName("NoSuchThemeAnywhere");
   EXPECT_FALSE(startup_tuning::LightThemeMarksInUse());
   const wxImage own = frame.Shot();
   ASSERT_EQ(light.GetSize(), own.GetSize());
-  int differing = 0;
-  const unsigned char* a = light.GetData();
-  const unsigned char* b = own.GetData();
-  for (int i = 0; i < light.GetWidth() * light.GetHeight() * 3; ++i) differing += a[i] != b[i] ? 1 : 0;
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(LargestDifference(light, own, frame, false), 0);
+  EXPECT_LE(LargestDifference(light, own, frame, true), 2);
 
   SetThemeName("Adwaita");
   EXPECT_TRUE(startup_tuning::LightThemeMarksInUse());
