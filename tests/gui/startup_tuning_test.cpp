@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "app/startup_tuning.h"
@@ -44,6 +45,9 @@ struct GlCase {
   const char* afterwards;
 };
 
+// The case as the test's name shows it (gtest would print its raw bytes).
+void PrintTo(const GlCase& c, std::ostream* os) { *os << (c.userValue != nullptr ? c.userValue : "(unset)"); }
+
 class GlProbeTest : public ::testing::TestWithParam<GlCase> {};
 
 TEST_P(GlProbeTest, OffDuringStartUnlessTheUserSetItAndNotLeftBehind) {
@@ -65,7 +69,11 @@ TEST_P(GlProbeTest, OffDuringStartUnlessTheUserSetItAndNotLeftBehind) {
 INSTANTIATE_TEST_SUITE_P(UserChoices, GlProbeTest,
                          ::testing::Values(GlCase{nullptr, "disable", "(unset)"},
                                            GlCase{"always", "always", "always"},
-                                           GlCase{"", "", ""}));
+                                           GlCase{"", "", ""}),
+                         [](const ::testing::TestParamInfo<GlCase>& info) {
+                           if (info.param.userValue == nullptr) return std::string("Unset");
+                           return *info.param.userValue == 0 ? std::string("Empty") : std::string(info.param.userValue);
+                         });
 
 // Checked and unchecked radio buttons and check boxes, a mixed one, and
 // checked and mixed ones disabled (as on a page without a recorder).
