@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     program.add(Ms(RunUntilFirstIdle() - start));
 
     if (!PlugAndWait(*drives, simulated.monitor(), main, firstConnect, firstPainted)) return 1;
-    // The model's two pages are built in the next idle moments, one each.
+    // The model's two pages are built after that frame, one per idle moment.
     start = Clock::now();
     RunUntilFirstIdle();
     RunUntilFirstIdle();
