@@ -706,6 +706,9 @@ void wxMainFrame::OnRecorderDataRead() {
   pages->ChangeEveryState(kPageDisconnected, kPageConnected);
 
   SwitchPage(currentPage);
+  // Drawn now rather than at the toolkit's next frame, which may be most of
+  // a frame away: what the recorder answered shows at once.
+  Update();
   if (notKept >= 0) {
     if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
   }

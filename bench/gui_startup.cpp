@@ -86,7 +86,8 @@ Clock::time_point CloseAndWait(Frame* frame) {
 }
 
 // Plugs the recorder in and waits until the status reads "DVR Connected"
-// (the text set) and then until the status widget has painted it.
+// (the text set) and until the status widget has painted it, which may be
+// before the text is seen here.
 bool PlugAndWait(platform::SimulatedDrives& drives, platform::DeviceMonitor* monitor, wxMainFrame* main,
                  Figures& set, Figures& painted) {
   layout_Status* status = main->GetStatus();
@@ -95,7 +96,7 @@ bool PlugAndWait(platform::SimulatedDrives& drives, platform::DeviceMonitor* mon
   Clock::time_point paintedAt{};
   auto onPaint = [&](wxPaintEvent& event) {
     event.Skip();
-    if (textSet && !paintedSince) {
+    if (!paintedSince && status->GetCurrentText() == "DVR Connected") {
       paintedSince = true;
       paintedAt = Clock::now();
     }
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
     program.add(Ms(RunUntilFirstIdle() - start));
 
     if (!PlugAndWait(*drives, simulated.monitor(), main, firstConnect, firstPainted)) return 1;
-    // The model's two pages are built in the next idle moments, one each.
+    // The model's two pages are built after that frame, one per idle moment.
     start = Clock::now();
     RunUntilFirstIdle();
     RunUntilFirstIdle();

@@ -42,11 +42,14 @@ const char kPcTimeFormat[] = "%H:%M:%S";
 
 // A source radio button in the caption font, widened where its caption
 // needs more than its usual width.
-wxRadioButton* NewSourceRadio(wxWindow* parent, const wxString& caption, int y, long style, const wxFont& font) {
+// indicatorWidth: gui_font::RadioIndicatorWidth of the parent, measured once
+// for both radios (each measure builds a radio button of its own).
+wxRadioButton* NewSourceRadio(wxWindow* parent, const wxString& caption, int y, long style, const wxFont& font,
+                              int indicatorWidth) {
   auto* radio = new wxRadioButton(parent, ID_TIME_SOURCE, caption, wxPoint(kRadioX, y), kRadioSize, style,
                                   wxDefaultValidator, "radioButton");
   radio->SetFont(font);
-  const int needed = gui_font::RadioIndicatorWidth(parent) + gui_font::TextExtent(radio, caption, font).x;
+  const int needed = indicatorWidth + gui_font::TextExtent(radio, caption, font).x;
   if (needed > kRadioSize.x) radio->SetSize(needed, kRadioSize.y);
   return radio;
 }
@@ -76,7 +79,8 @@ void app_pageTime::BuildControls(RecorderRequests* bridge, wxMessageDialog* erro
   layout_ScolledPanel* panel = GetPanel();
   const wxDateTime now = wxDateTime::Now();
 
-  pcRadio_ = NewSourceRadio(panel, _("PC Date Time"), kTimeCaptionDy, wxRB_GROUP, captionFont);
+  const int indicatorWidth = gui_font::RadioIndicatorWidth(panel);
+  pcRadio_ = NewSourceRadio(panel, _("PC Date Time"), kTimeCaptionDy, wxRB_GROUP, captionFont, indicatorWidth);
   pcDateLabel_ = NewText(panel, _("Date"), kLeftColumnX, kLabelDy);
   pcTimeLabel_ = NewText(panel, _("Time"), kRightColumnX, kLabelDy);
   pcDateText_ = NewText(panel, now.Format(kPcDateFormat), kLeftColumnX, kValueDy);
@@ -84,7 +88,7 @@ void app_pageTime::BuildControls(RecorderRequests* bridge, wxMessageDialog* erro
 
   firstSeparator_ = NewSeparator(panel, kFirstSeparatorY);
   const int s1 = firstSeparator_->GetPosition().y;
-  customRadio_ = NewSourceRadio(panel, _("Custom Date Time"), s1 + kTimeCaptionDy, 0, captionFont);
+  customRadio_ = NewSourceRadio(panel, _("Custom Date Time"), s1 + kTimeCaptionDy, 0, captionFont, indicatorWidth);
   customDateLabel_ = NewText(panel, _("Date"), kLeftColumnX, s1 + kLabelDy);
   customTimeLabel_ = NewText(panel, _("Time"), kRightColumnX, s1 + kLabelDy);
   // "dd MMM, yyyy" with a drop-down calendar and "HH:mm:ss" with up-down

@@ -1,5 +1,7 @@
 #include "pages/page_manager.h"
 
+#include <gtk/gtk.h>
+#include <wx/app.h>
 #include <wx/event.h>
 #include <wx/intl.h>
 #include <wx/window.h>
@@ -236,8 +238,51 @@ void PageSet::LoadSettings(std::int32_t id, const SettingsRecord& record) {
 
 void PageSet::BuildWhenIdle(std::int32_t id) {
   if (std::find(toBuild_.begin(), toBuild_.end(), id) != toBuild_.end()) return;
-  if (toBuild_.empty() && manager_->frame != nullptr) manager_->frame->Bind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  const bool first = toBuild_.empty();
   toBuild_.push_back(id);
+  if (first) BuildAfterNextFrame();
+}
+
+// A page takes several milliseconds to build; built before the window's next
+// frame it would hold back what the window shows (the status after a plug),
+// so the building waits until that frame is drawn.
+void PageSet::BuildAfterNextFrame() {
+  wxWindow* frame = manager_->frame;
+  GdkFrameClock* clock = nullptr;
+  if (frame != nullptr && frame->IsShownOnScreen() && frame->GetHandle() != nullptr)
+    clock = gtk_widget_get_frame_clock(static_cast<GtkWidget*>(frame->GetHandle()));
+  if (clock == nullptr) {
+    StartIdleBuilds();
+    return;
+  }
+  frameClock_ = g_object_ref(clock);
+  afterPaintHandler_ = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(&PageSet::OnAfterPaint), this);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
+void PageSet::OnAfterPaint(void* self, void* /*clock*/) {
+  auto* pages = static_cast<PageSet*>(self);
+  pages->StopBuilds();
+  pages->StartIdleBuilds();
+}
+
+void PageSet::StartIdleBuilds() {
+  if (idleBound_ || manager_->frame == nullptr) return;
+  manager_->frame->Bind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  idleBound_ = true;
+  if (wxTheApp != nullptr) wxTheApp->WakeUpIdle();
+}
+
+// Stops waiting for a frame and for idle moments; toBuild_ stays as it is.
+void PageSet::StopBuilds() {
+  if (frameClock_ != nullptr) {
+    g_signal_handler_disconnect(frameClock_, afterPaintHandler_);
+    g_object_unref(frameClock_);
+    frameClock_ = nullptr;
+    afterPaintHandler_ = 0;
+  }
+  if (idleBound_ && manager_->frame != nullptr) manager_->frame->Unbind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  idleBound_ = false;
 }
 
 void PageSet::OnIdle(wxIdleEvent& event) {
@@ -249,8 +294,8 @@ void PageSet::OnIdle(wxIdleEvent& event) {
   Get(id);
   if (!toBuild_.empty()) {
     event.RequestMore();
-  } else if (manager_->frame != nullptr) {
-    manager_->frame->Unbind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  } else {
+    StopBuilds();
   }
 }
 
@@ -279,7 +324,7 @@ void PageSet::ActivateOnly(std::int32_t id) {
 }
 
 void PageSet::Clear() {
-  if (!toBuild_.empty() && manager_->frame != nullptr) manager_->frame->Unbind(wxEVT_IDLE, &PageSet::OnIdle, this);
+  StopBuilds();
   toBuild_.clear();
   for (Slot& slot : slots_) {
     slot.page.reset();

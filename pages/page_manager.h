@@ -128,8 +128,9 @@ class PageSet {
   std::int32_t GetState(std::int32_t id) const;
   void SetState(std::int32_t id, std::int32_t state);
   // LoadSettings of a Settings or Profiles page (nothing for other pages).
-  // A page not built yet takes the record when it is built, which is at the
-  // next idle moment: the window answers first.
+  // A page not built yet takes the record when it is built, which is at an
+  // idle moment after the window's next frame is drawn (or when it is first
+  // needed): the window answers and shows what changed first.
   void LoadSettings(std::int32_t id, const SettingsRecord& record);
   // SetState of every page, in id order.
   void SetEveryState(std::int32_t state);
@@ -150,9 +151,16 @@ class PageSet {
   // The page, or its stand-in while it is not built; null outside the table.
   layout_Page* StateHolder(std::int32_t id) const;
   void BuildWhenIdle(std::int32_t id);
+  void BuildAfterNextFrame();
+  void StartIdleBuilds();
+  void StopBuilds();
+  static void OnAfterPaint(void* self, void* clock);
   void OnIdle(wxIdleEvent& event);
 
   std::vector<std::int32_t> toBuild_;  // in the order asked
+  void* frameClock_ = nullptr;         // the frame's clock while a drawn frame is awaited
+  unsigned long afterPaintHandler_ = 0;
+  bool idleBound_ = false;
 
   std::unique_ptr<PageManager> manager_;
   std::array<Slot, kPageCount> slots_;
