@@ -1,6 +1,5 @@
 #include "pages/page_manager.h"
 
-#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/event.h>
 #include <wx/intl.h>
@@ -247,23 +246,11 @@ void PageSet::BuildWhenIdle(std::int32_t id) {
 // frame it would hold back what the window shows (the status after a plug),
 // so the building waits until that frame is drawn.
 void PageSet::BuildAfterNextFrame() {
-  wxWindow* frame = manager_->frame;
-  GdkFrameClock* clock = nullptr;
-  if (frame != nullptr && frame->IsShownOnScreen() && frame->GetHandle() != nullptr)
-    clock = gtk_widget_get_frame_clock(static_cast<GtkWidget*>(frame->GetHandle()));
-  if (clock == nullptr) {
+  if (!frameDrawn_.Start(manager_->frame, [this] {
+        StopBuilds();
+        StartIdleBuilds();
+      }))
     StartIdleBuilds();
-    return;
-  }
-  frameClock_ = g_object_ref(clock);
-  afterPaintHandler_ = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(&PageSet::OnAfterPaint), this);
-  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
-}
-
-void PageSet::OnAfterPaint(void* self, void* /*clock*/) {
-  auto* pages = static_cast<PageSet*>(self);
-  pages->StopBuilds();
-  pages->StartIdleBuilds();
 }
 
 void PageSet::StartIdleBuilds() {
@@ -275,12 +262,7 @@ void PageSet::StartIdleBuilds() {
 
 // Stops waiting for a frame and for idle moments; toBuild_ stays as it is.
 void PageSet::StopBuilds() {
-  if (frameClock_ != nullptr) {
-    g_signal_handler_disconnect(frameClock_, afterPaintHandler_);
-    g_object_unref(frameClock_);
-    frameClock_ = nullptr;
-    afterPaintHandler_ = 0;
-  }
+  frameDrawn_.Cancel();
   if (idleBound_ && manager_->frame != nullptr) manager_->frame->Unbind(wxEVT_IDLE, &PageSet::OnIdle, this);
   idleBound_ = false;
 }

@@ -16,6 +16,7 @@
 #include "device/page_ids.h"
 #include "pages/layout_Page.h"
 #include "pages/page_services.h"
+#include "platform/gui/frame_clock.h"
 
 class layout_ScolledPanel;
 class layout_Status;
@@ -154,12 +155,10 @@ class PageSet {
   void BuildAfterNextFrame();
   void StartIdleBuilds();
   void StopBuilds();
-  static void OnAfterPaint(void* self, void* clock);
   void OnIdle(wxIdleEvent& event);
 
   std::vector<std::int32_t> toBuild_;  // in the order asked
-  void* frameClock_ = nullptr;         // the frame's clock while a drawn frame is awaited
-  unsigned long afterPaintHandler_ = 0;
+  frame_clock::AfterNextFrame frameDrawn_;  // while the window's next frame is awaited
   bool idleBound_ = false;
 
   std::unique_ptr<PageManager> manager_;
