@@ -60,6 +60,8 @@ file(GLOB GUI_TEST_SOURCES CONFIGURE_DEPENDS tests/gui/*.cpp)
 add_executable(gui_tests ${GUI_TEST_SOURCES})
 target_link_libraries(gui_tests PRIVATE brelvo_gui GTest::gmock GTest::gtest PkgConfig::BRELVO_GTK)
 target_compile_options(gui_tests PRIVATE ${BRELVO_TEST_COMPILE_OPTIONS})
+# The compiled-in pictures are compared with the PNG files drawn beside them.
+target_compile_definitions(gui_tests PRIVATE BRELVO_ARTWORK_PNG_DIR="${BRELVO_ARTWORK_DIR}/png")
 target_precompile_headers(gui_tests PRIVATE <wx/wx.h> <gtest/gtest.h> <gmock/gmock.h>)
 set_target_properties(gui_tests PROPERTIES UNITY_BUILD ON)
 set_target_properties(gui_tests PROPERTIES

@@ -1,5 +1,6 @@
 // Draws every bitmap of the program from code and writes them as PNG files
-// and as one C++ source that embeds the PNG bytes, so the artwork is
+// (to look at) and as one C++ source that embeds them as runs of pixels (the
+// format is described in platform/gui/embedded_bitmaps.h), so the artwork is
 // reproducible from the repository and needs no display to build.
 //
 //   make_artwork <output.cpp> <png folder>
@@ -726,6 +727,39 @@ std::vector<Item> AllPictures() {
   return items;
 }
 
+// A picture's pixels as runs: equal pixels (two or more) as one repeated
+// pixel, the others literally, at most 128 pixels a run.
+std::vector<unsigned char> Runs(const wxImage& image) {
+  const size_t channels = image.HasAlpha() ? 4 : 3;
+  const size_t count = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
+  std::vector<unsigned char> pixels(count * channels);
+  for (size_t i = 0; i < count; ++i) {
+    std::copy_n(image.GetData() + i * 3, 3, pixels.data() + i * channels);
+    if (channels == 4) pixels[i * 4 + 3] = image.GetAlpha()[i];
+  }
+  const auto same = [&](size_t a, size_t b) {
+    return std::equal(pixels.begin() + a * channels, pixels.begin() + (a + 1) * channels,
+                      pixels.begin() + b * channels);
+  };
+  constexpr size_t kLongest = 128;
+  std::vector<unsigned char> runs;
+  for (size_t i = 0; i < count;) {
+    size_t n = 1;
+    while (i + n < count && n < kLongest && same(i, i + n)) ++n;
+    if (n >= 2) {
+      runs.push_back(static_cast<unsigned char>(0x80 + n - 1));
+      runs.insert(runs.end(), pixels.begin() + i * channels, pixels.begin() + (i + 1) * channels);
+    } else {
+      // Literal pixels up to where two equal ones start.
+      while (i + n < count && n < kLongest && !(i + n + 1 < count && same(i + n, i + n + 1))) ++n;
+      runs.push_back(static_cast<unsigned char>(n - 1));
+      runs.insert(runs.end(), pixels.begin() + i * channels, pixels.begin() + (i + n) * channels);
+    }
+    i += n;
+  }
+  return runs;
+}
+
 bool WriteAll(const std::string& sourcePath, const std::string& pngFolder) {
   const std::vector<Item> items = AllPictures();
   std::string out;
@@ -752,18 +786,29 @@ bool WriteAll(const std::string& sourcePath, const std::string& pngFolder) {
       return false;
     }
 
+    // The program shows exactly what the PNG file holds: the runs are taken
+    // from the file read back, which the toolkit may give as RGB, or RGB with
+    // alpha, but never masked.
+    wxMemoryInputStream png(bytes.data(), bytes.size());
+    wxImage picture;
+    if (!picture.LoadFile(png, wxBITMAP_TYPE_PNG) || picture.HasMask()) {
+      std::fprintf(stderr, "cannot read back %s\n", item.name.c_str());
+      return false;
+    }
+    const std::vector<unsigned char> runs = Runs(picture);
+
     char head[96];
     std::snprintf(head, sizeof head, "const unsigned char kData%d[] = {", index);
     out += head;
-    for (size_t i = 0; i < bytes.size(); ++i) {
+    for (size_t i = 0; i < runs.size(); ++i) {
       char b[8];
-      std::snprintf(b, sizeof b, "%s%u,", i % 20 == 0 ? "\n  " : "", bytes[i]);
+      std::snprintf(b, sizeof b, "%s%u,", i % 20 == 0 ? "\n  " : "", runs[i]);
       out += b;
     }
     out += "\n};\n";
     char row[256];
-    std::snprintf(row, sizeof row, "    {\"%s\", kData%d, sizeof kData%d, %d, %d},\n", item.name.c_str(), index, index,
-                  item.canvas.width(), item.canvas.height());
+    std::snprintf(row, sizeof row, "    {\"%s\", kData%d, sizeof kData%d, %d, %d, %s},\n", item.name.c_str(), index,
+                  index, picture.GetWidth(), picture.GetHeight(), picture.HasAlpha() ? "true" : "false");
     table += row;
     ++index;
   }

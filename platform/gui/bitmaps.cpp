@@ -1,10 +1,11 @@
 #include "platform/gui/bitmaps.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <wx/log.h>
 #include <wx/module.h>
-#include <wx/mstream.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -68,30 +69,84 @@ class CacheModule : public wxModule {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CacheModule, wxModule);
 
-wxImage Decode(const EmbeddedBitmap& entry) {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  wxMemoryInputStream stream(entry.data, entry.size);
-  wxImage image;
-  if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG)) return wxImage();
-  return image;
+// Unpacks the runs into rows of rowstride bytes; false unless they cover the
+// picture exactly and end with the data. Width, height and buffer are checked
+// by the caller.
+template <std::size_t kChannels>
+bool UnpackRuns(const EmbeddedBitmap& entry, unsigned char* pixels, std::size_t rowstride) {
+  const std::size_t width = static_cast<std::size_t>(entry.width);
+  const unsigned char* in = entry.data;
+  const unsigned char* const end = entry.data + entry.size;
+  unsigned char* row = pixels;
+  std::size_t x = 0;
+  std::size_t left = width * static_cast<std::size_t>(entry.height);
+  while (left > 0) {
+    if (in == end) return false;
+    const unsigned head = *in++;
+    const bool repeat = (head & 0x80) != 0;
+    std::size_t count = (head & 0x7F) + 1;
+    if (count > left || static_cast<std::size_t>(end - in) < (repeat ? 1 : count) * kChannels) return false;
+    left -= count;
+    // A repeated pixel is written four at a time, from a copy that the
+    // writes cannot alias.
+    unsigned char four[4 * kChannels];
+    if (repeat) {
+      for (std::size_t i = 0; i < 4; ++i) std::memcpy(four + i * kChannels, in, kChannels);
+    }
+    while (count > 0) {  // the run's piece in this row
+      const std::size_t n = std::min(count, width - x);
+      unsigned char* out = row + x * kChannels;
+      if (repeat) {
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) std::memcpy(out + i * kChannels, four, sizeof four);
+        for (; i < n; ++i) std::memcpy(out + i * kChannels, four, kChannels);
+      } else {
+        std::memcpy(out, in, n * kChannels);
+        in += n * kChannels;
+      }
+      count -= n;
+      x += n;
+      if (x == width) row += rowstride, x = 0;
+    }
+    if (repeat) in += kChannels;
+  }
+  return in == end;
 }
 
 }  // namespace
+
+wxBitmap DecodeEmbeddedBitmap(const EmbeddedBitmap& entry) {
+  if (entry.width <= 0 || entry.height <= 0 || (entry.data == nullptr && entry.size != 0)) return wxBitmap();
+  // A run covers at most 128 pixels: a size no data could fill is not
+  // allocated at all.
+  const std::size_t channels = entry.alpha ? 4 : 3;
+  const std::uint64_t area = static_cast<std::uint64_t>(entry.width) * static_cast<std::uint64_t>(entry.height);
+  if ((area + 127) / 128 > entry.size / (1 + channels)) return wxBitmap();
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, entry.alpha, 8, entry.width, entry.height);
+  if (pixbuf == nullptr) return wxBitmap();
+  unsigned char* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const std::size_t rowstride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+  const bool ok = entry.alpha ? UnpackRuns<4>(entry, pixels, rowstride) : UnpackRuns<3>(entry, pixels, rowstride);
+  if (!ok) {
+    g_object_unref(pixbuf);
+    return wxBitmap();
+  }
+  return wxBitmap(pixbuf);  // takes the pixbuf over
+}
 
 wxBitmap LoadResourceBitmap(const wxString& name) {
   auto& cache = Cache();
   const auto cached = cache.find(name);
   if (cached != cache.end()) return cached->second;
 
-  wxImage image;
+  wxBitmap bitmap;
   if (const EmbeddedBitmap* entry = Find(name)) {
-    image = Decode(*entry);
-    if (!image.IsOk()) wxLogError("Bitmap resource \"%s\" cannot be decoded.", name);
+    bitmap = DecodeEmbeddedBitmap(*entry);
+    if (!bitmap.IsOk()) wxLogError("Bitmap resource \"%s\" cannot be decoded.", name);
   } else {
     wxLogWarning("Bitmap resource \"%s\" is missing.", name);
   }
-  if (!image.IsOk()) image = Blank(FallbackSize(name));
-  const wxBitmap bitmap(image);
+  if (!bitmap.IsOk()) bitmap = wxBitmap(Blank(FallbackSize(name)));
   cache.emplace(name, bitmap);  // also remembers that the name was reported
   return bitmap;
 }

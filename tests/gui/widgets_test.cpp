@@ -15,10 +15,12 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/embedded_bitmaps.h"
 #include "tests/gui/gui_test_util.h"
 #include "widgets/layout_Banner.h"
 #include "widgets/layout_Img.h"
@@ -339,6 +341,83 @@ TEST(ResourceBitmaps, NamesAreSortedAndUnique) {
   ASSERT_FALSE(names.empty());
   for (size_t i = 1; i < names.size(); ++i) EXPECT_LT(names[i - 1], names[i]);
   for (const auto& name : names) EXPECT_TRUE(name.StartsWith("IDR_")) << name;
+}
+
+// The pictures compiled in are exactly the PNG files the generator wrote
+// beside them, and the bitmaps are what the toolkit makes of those files.
+TEST(ResourceBitmaps, EveryPictureIsItsPngFile) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  LogCounter log;
+  for (const wxString& name : ResourceBitmapNames()) {
+    SCOPED_TRACE(name.utf8_string());
+    const wxImage png(wxString(BRELVO_ARTWORK_PNG_DIR "/") + name + ".png", wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(png.IsOk());
+    const wxBitmap fromPng(png);
+    const wxBitmap bitmap = LoadResourceBitmap(name);
+    ASSERT_TRUE(bitmap.IsOk());
+    EXPECT_EQ(bitmap.GetDepth(), fromPng.GetDepth());
+    EXPECT_EQ(bitmap.HasAlpha(), fromPng.HasAlpha());
+    EXPECT_EQ(bitmap.GetMask() != nullptr, fromPng.GetMask() != nullptr);
+    EXPECT_EQ(bitmap.GetScaleFactor(), fromPng.GetScaleFactor());
+
+    const wxImage image = bitmap.ConvertToImage();
+    ASSERT_EQ(image.GetSize(), png.GetSize());
+    const size_t pixels = static_cast<size_t>(png.GetWidth()) * png.GetHeight();
+    EXPECT_EQ(std::memcmp(image.GetData(), png.GetData(), pixels * 3), 0);
+    ASSERT_EQ(image.HasAlpha(), png.HasAlpha());
+    EXPECT_EQ(image.HasMask(), png.HasMask());
+    if (png.HasAlpha()) {
+      EXPECT_EQ(std::memcmp(image.GetAlpha(), png.GetAlpha(), pixels), 0);
+    }
+  }
+  EXPECT_EQ(log.problems, 0);
+}
+
+TEST(ResourceBitmaps, DamagedEntriesAreRefusedWithinTheirBytes) {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool alpha;
+    std::vector<unsigned char> data;
+    std::vector<unsigned char> pixels;  // RGB then alpha, row by row; empty: refused
+  };
+  const Case cases[] = {
+      {"a run on into the next row, then literals", 3, 2, false,
+       {0x83, 9, 8, 7, 0x01, 1, 2, 3, 4, 5, 6},
+       {9, 8, 7, 9, 8, 7, 9, 8, 7, 9, 8, 7, 1, 2, 3, 4, 5, 6}},
+      {"with alpha", 2, 1, true, {0x01, 1, 2, 3, 40, 4, 5, 6, 250}, {1, 2, 3, 4, 5, 6, 40, 250}},
+      {"a run past the last pixel", 2, 2, false, {0x84, 1, 2, 3}, {}},
+      {"literals past the last pixel", 1, 1, false, {0x01, 1, 2, 3, 4, 5, 6}, {}},
+      {"literal pixels cut short", 2, 2, false, {0x03, 1, 2, 3, 4, 5, 6}, {}},
+      {"a repeated pixel cut short", 2, 2, false, {0x81, 1, 2, 3, 0x81, 4, 5}, {}},
+      {"runs that stop before the last pixel", 2, 2, false, {0x82, 1, 2, 3}, {}},
+      {"bytes after the last pixel", 2, 2, false, {0x83, 1, 2, 3, 0x80}, {}},
+      {"no data", 2, 2, false, {}, {}},
+      {"zero width", 0, 2, false, {0x81, 1, 2, 3}, {}},
+      {"zero height", 2, 0, false, {0x81, 1, 2, 3}, {}},
+      {"negative size", -2, -2, false, {0x83, 1, 2, 3}, {}},
+      {"a size no data could fill", 1 << 30, 1 << 30, true, {0xFF, 1, 2, 3, 4}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The bytes are a heap block of their own size: a sanitized build sees
+    // any read past their end.
+    const EmbeddedBitmap entry{"IDR_TEST", c.data.empty() ? nullptr : c.data.data(), c.data.size(), c.width, c.height,
+                               c.alpha};
+    const wxBitmap bitmap = DecodeEmbeddedBitmap(entry);
+    if (c.pixels.empty()) {
+      EXPECT_FALSE(bitmap.IsOk());
+      continue;
+    }
+    ASSERT_TRUE(bitmap.IsOk());
+    const wxImage image = bitmap.ConvertToImage();
+    ASSERT_EQ(image.GetSize(), wxSize(c.width, c.height));
+    ASSERT_EQ(image.HasAlpha(), c.alpha);
+    const size_t area = static_cast<size_t>(c.width) * c.height;
+    std::vector<unsigned char> got(image.GetData(), image.GetData() + area * 3);
+    if (c.alpha) got.insert(got.end(), image.GetAlpha(), image.GetAlpha() + area);
+    EXPECT_EQ(got, c.pixels);
+  }
 }
 
 // ---------------------------------------------------------------------------
