@@ -2,6 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
+#include <wx/intl.h>
+
+#include <clocale>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +16,7 @@ namespace {
 constexpr char kGlVariable[] = "GDK_GL";
 bool glSetByUs = false;
 
-std::thread fontThread;
+std::thread earlyThread;
 
 // The default theme's own marks, as its rules name them, minus the SVG
 // alternatives. The order is the theme's: a mark both checked and mixed
@@ -79,23 +82,36 @@ void TurnOffGlProbe() {
 }
 
 void RestoreGlSetting() {
-  // The font thread reads the environment while it starts.
-  WaitForFonts();
+  // The early thread reads the environment while it starts.
+  WaitForEarlyWork();
   if (glSetByUs) unsetenv(kGlVariable);
   glSetByUs = false;
 }
 
-void StartFontsEarly() {
-  if (fontThread.joinable()) return;
+void StartEarlyWork() {
+  if (earlyThread.joinable()) return;
   try {
-    fontThread = std::thread([] { FcInit(); });
+    earlyThread = std::thread([] {
+      FcInit();
+      // The table's texts are converted in the locale the program has until
+      // it sets its own, "C"; the thread's own copy of it cannot change under
+      // it whatever the other thread does.
+      const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+      const locale_t before = c != static_cast<locale_t>(0) ? uselocale(c) : static_cast<locale_t>(0);
+      wxLocale::FindLanguageInfo("en_US");
+      if (c != static_cast<locale_t>(0)) {
+        uselocale(before);
+        freelocale(c);
+      }
+    });
   } catch (...) {
-    // Without a thread the first text measurement parses them, as always.
+    // Without a thread the first text measurement and the first locale
+    // lookup do this work, as always.
   }
 }
 
-void WaitForFonts() {
-  if (fontThread.joinable()) fontThread.join();
+void WaitForEarlyWork() {
+  if (earlyThread.joinable()) earlyThread.join();
 }
 
 void UseLightThemeMarks() {

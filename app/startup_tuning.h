@@ -12,11 +12,14 @@ namespace startup_tuning {
 void TurnOffGlProbe();
 void RestoreGlSetting();
 
-// Before the toolkit starts: fontconfig's first parse of its configuration
-// and caches, on a thread of its own, so it overlaps the toolkit's start
-// instead of holding up the first text measurement. WaitForFonts joins it.
-void StartFontsEarly();
-void WaitForFonts();
+// Before the toolkit starts: work that needs nothing of it, on a thread of
+// its own, so it overlaps the toolkit's start instead of holding up the
+// window: fontconfig's first parse of its configuration and caches, then
+// the toolkit's table of languages, which the locale's first lookup would
+// otherwise build. WaitForEarlyWork joins it; it is joined before the
+// program sets its locale (RestoreGlSetting does).
+void StartEarlyWork();
+void WaitForEarlyWork();
 
 // Once the toolkit runs, before the first window: with the default theme on
 // an unscaled screen, the checked and mixed marks of radio buttons and check

@@ -31,6 +31,14 @@ endif()
 
 add_executable(BrelvoWidget app/main.cpp)
 target_link_libraries(BrelvoWidget PRIVATE brelvo_gui)
+# Relative relocations packed (DT_RELR): the loader reads a few kilobytes
+# instead of a hundred at every start. Only where linker and C library know
+# the format.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" BRELVO_LINKER_PACKS_RELOCS)
+if(BRELVO_LINKER_PACKS_RELOCS)
+  target_link_options(BrelvoWidget PRIVATE "-Wl,-z,pack-relative-relocs")
+endif()
 
 # Setup, the installer launcher: its own program, sharing no code with
 # BrelvoWidget. It gets no project include folders, and the build stops when

@@ -62,8 +62,8 @@ void WrapLine(const wxWindow* window, const wxString& line, const wxFont& font, 
 void InstallProgramFont() {
   GtkSettings* settings = gtk_settings_get_default();
   if (settings == nullptr) return;
-  const wxString name = wxString::Format("%s %d", kFamily, kPointSize);
-  g_object_set(settings, "gtk-font-name", static_cast<const char*>(name.utf8_str()), nullptr);
+  const std::string name = std::string(kFamily) + " " + std::to_string(kPointSize);
+  g_object_set(settings, "gtk-font-name", name.c_str(), nullptr);
 }
 
 wxFont DefaultGuiFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT); }

@@ -61,7 +61,7 @@ TEST_P(GlProbeTest, OffDuringStartUnlessTheUserSetItAndNotLeftBehind) {
   };
   startup_tuning::TurnOffGlProbe();
   EXPECT_EQ(value(), c.duringStart);
-  startup_tuning::StartFontsEarly();
+  startup_tuning::StartEarlyWork();
   startup_tuning::RestoreGlSetting();
   EXPECT_EQ(value(), c.afterwards);
 }
