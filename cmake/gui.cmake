@@ -7,6 +7,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(BRELVO_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 # Start-up parses fontconfig's configuration early, on a thread of its own.
 pkg_check_modules(BRELVO_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# Pictures go to the X server through Xlib itself (platform/gui/bitmaps.cpp).
+pkg_check_modules(BRELVO_X11 REQUIRED IMPORTED_TARGET x11)
 
 # Bitmaps are drawn by a generator at build time and compiled into the program,
 # so it finds them wherever it is started from.
@@ -18,7 +20,7 @@ file(GLOB BRELVO_GUI_SOURCES CONFIGURE_DEPENDS
 list(REMOVE_ITEM BRELVO_GUI_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
 add_library(brelvo_gui STATIC ${BRELVO_GUI_SOURCES} ${BRELVO_RESOURCE_SOURCES})
 target_link_libraries(brelvo_gui PUBLIC brelvo_core ${wxWidgets_LIBRARIES} PRIVATE PkgConfig::BRELVO_GTK
-                      PkgConfig::BRELVO_FONTCONFIG)
+                      PkgConfig::BRELVO_FONTCONFIG PkgConfig::BRELVO_X11)
 target_include_directories(brelvo_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_precompile_headers(brelvo_gui PRIVATE <wx/wx.h>)
 # Compiled in batches of files: each file pays for the toolkit's inline code
@@ -104,6 +106,9 @@ if(BRELVO_BENCH)
   # The bare frame BrelvoWidget's start-up is compared with: the toolkit only.
   add_executable(bench_bare_frame bench/bare_frame.cpp)
   target_link_libraries(bench_bare_frame PRIVATE ${wxWidgets_LIBRARIES})
+  # The bare frame with the toolkit controls of BrelvoWidget's window.
+  add_executable(bench_controls_frame bench/controls_frame.cpp)
+  target_link_libraries(bench_controls_frame PRIVATE brelvo_gui)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/catalogs.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/catalog_check.cmake)

@@ -4,6 +4,7 @@
 #include <wx/dc.h>
 #include <wx/region.h>
 
+#include "platform/gui/bitmaps.h"
 #include "widgets/widget_state.h"
 
 namespace widget_paint {
@@ -21,7 +22,7 @@ EraseDC::EraseDC(wxWindow* window, wxEraseEvent& event) : dc_(event.GetDC()) {
 }
 
 void DrawPicture(wxDC& dc, const wxBitmap& bitmap) {
-  if (bitmap.IsOk()) dc.DrawBitmap(bitmap, 0, 0, false);
+  DrawOpaqueBitmap(dc, bitmap, 0, 0);
 }
 
 bool IsInside(const wxWindow* window, const wxMouseEvent& event) {

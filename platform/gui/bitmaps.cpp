@@ -1,6 +1,10 @@
 #include "platform/gui/bitmaps.h"
 
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <wx/graphics.h>
 #include <wx/log.h>
 #include <wx/module.h>
 
@@ -9,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/gui/embedded_bitmaps.h"
 
@@ -167,4 +172,115 @@ std::vector<wxString> ResourceBitmapNames() {
   names.reserve(kEmbeddedBitmapCount);
   for (size_t i = 0; i < kEmbeddedBitmapCount; ++i) names.push_back(wxString::FromUTF8(kEmbeddedBitmaps[i].name));
   return names;
+}
+
+namespace {
+
+// Rows of 32-bit words, 8 bits each of red, green and blue from the
+// pixbuf's rows [first, first + count).
+void ConvertRows(GdkPixbuf* pixbuf, int first, int count, std::uint32_t* out, std::size_t outStride) {
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const std::size_t rowstride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+  const guchar* in = gdk_pixbuf_read_pixels(pixbuf) + static_cast<std::size_t>(first) * rowstride;
+  for (int row = 0; row < count; ++row, in += rowstride, out += outStride) {
+    const guchar* p = in;
+    for (int col = 0; col < width; ++col, p += 3) {
+      out[col] = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+    }
+  }
+}
+
+// A pixmap like the target holding the picture, its pixels sent over the X
+// connection a few rows at a time; nullptr where the target is no X drawable
+// or one whose pixels are laid out otherwise.
+cairo_surface_t* PixmapOf(cairo_surface_t* target, GdkPixbuf* pixbuf) {
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return nullptr;
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  cairo_surface_t* pixmap = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR, width, height);
+  const bool xlib = cairo_surface_status(pixmap) == CAIRO_STATUS_SUCCESS &&
+                    cairo_surface_get_type(pixmap) == CAIRO_SURFACE_TYPE_XLIB;
+  const Visual* visual = xlib ? cairo_xlib_surface_get_visual(pixmap) : nullptr;
+  if (!xlib || cairo_xlib_surface_get_depth(pixmap) != 24 ||
+      (visual != nullptr && (visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF))) {
+    cairo_surface_destroy(pixmap);
+    return nullptr;
+  }
+  const int rows = std::max(1, std::min(height, 4096 / width));
+  std::vector<std::uint32_t> strip(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
+  Display* display = cairo_xlib_surface_get_display(pixmap);
+  const Drawable drawable = cairo_xlib_surface_get_drawable(pixmap);
+  XImage* ximage = XCreateImage(display, nullptr, 24, ZPixmap, 0, reinterpret_cast<char*>(strip.data()), width, rows,
+                                32, width * 4);
+  if (ximage == nullptr) {
+    cairo_surface_destroy(pixmap);
+    return nullptr;
+  }
+  // The words are in this machine's order; Xlib swaps them where the
+  // server's differs.
+  const std::uint32_t one = 1;
+  ximage->byte_order = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+  ximage->red_mask = 0xFF0000;
+  ximage->green_mask = 0xFF00;
+  ximage->blue_mask = 0xFF;
+  cairo_surface_flush(pixmap);
+  GC gc = XCreateGC(display, drawable, 0, nullptr);
+  for (int first = 0; first < height; first += rows) {
+    const int count = std::min(rows, height - first);
+    ConvertRows(pixbuf, first, count, strip.data(), static_cast<std::size_t>(width));
+    XPutImage(display, drawable, gc, ximage, 0, 0, 0, first, static_cast<unsigned>(width), static_cast<unsigned>(count));
+  }
+  XFreeGC(display, gc);
+  ximage->data = nullptr;  // the strip's
+  XDestroyImage(ximage);
+  cairo_surface_mark_dirty(pixmap);
+  return pixmap;
+}
+
+// The picture as an image surface, for targets that are no X drawable.
+cairo_surface_t* ImageOf(GdkPixbuf* pixbuf) {
+  cairo_surface_t* image =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return nullptr;
+  }
+  cairo_surface_flush(image);
+  ConvertRows(pixbuf, 0, gdk_pixbuf_get_height(pixbuf),
+              reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
+              static_cast<std::size_t>(cairo_image_surface_get_stride(image)) / 4);
+  cairo_surface_mark_dirty(image);
+  return image;
+}
+
+}  // namespace
+
+void DrawOpaqueBitmap(wxDC& dc, const wxBitmap& bitmap, int x, int y) {
+  if (!bitmap.IsOk()) return;
+  wxGraphicsContext* context = dc.GetGraphicsContext();
+  cairo_t* cr = context != nullptr ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+  // Anything but a plain opaque picture on a left-to-right context is the
+  // toolkit's to draw.
+  GdkPixbuf* pixbuf = cr != nullptr && bitmap.GetMask() == nullptr && bitmap.GetScaleFactor() == 1.0 &&
+                              dc.GetLayoutDirection() != wxLayout_RightToLeft
+                          ? bitmap.GetPixbuf()
+                          : nullptr;
+  cairo_surface_t* source = nullptr;
+  if (pixbuf != nullptr && !gdk_pixbuf_get_has_alpha(pixbuf) && gdk_pixbuf_get_n_channels(pixbuf) == 3 &&
+      gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
+    source = PixmapOf(cairo_get_target(cr), pixbuf);
+    if (source == nullptr) source = ImageOf(pixbuf);
+  }
+  if (source == nullptr) {
+    dc.DrawBitmap(bitmap, x, y, false);
+    return;
+  }
+  cairo_save(cr);
+  cairo_set_source_surface(cr, source, x, y);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(source);
+  dc.CalcBoundingBox(x, y);
+  dc.CalcBoundingBox(x + bitmap.GetWidth(), y + bitmap.GetHeight());
 }

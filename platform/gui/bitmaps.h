@@ -6,6 +6,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/dc.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/string.h>
@@ -30,3 +31,10 @@ bool HasResourceBitmap(const wxString& name);
 
 // Every name in the set, in ascending order.
 std::vector<wxString> ResourceBitmapNames();
+
+// Draws the bitmap at (x, y), unmasked, as wxDC::DrawBitmap does, with the
+// same pixels. An opaque picture goes to the X server as an ordinary image:
+// the toolkit would hand each one over through a shared-memory pool that
+// keeps every page a picture ever passed through, the size of all the
+// window's pictures together.
+void DrawOpaqueBitmap(wxDC& dc, const wxBitmap& bitmap, int x, int y);

@@ -3,10 +3,13 @@
 // (virtual) display compared pixel by pixel with the artwork it draws.
 //
 // Set BRELVO_WIDGET_SHOTS to a folder to keep the screenshots as PNG files.
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
+#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
+#include <wx/graphics.h>
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -371,6 +374,53 @@ TEST(ResourceBitmaps, EveryPictureIsItsPngFile) {
     }
   }
   EXPECT_EQ(log.problems, 0);
+}
+
+// Exactly the picture's pixels where it was asked for and nothing around
+// them, on a drawable of the X server as on an image in memory.
+TEST(ResourceBitmaps, OpaquePicturesArePaintedAsTheirPixels) {
+  GdkWindow* root = gdk_get_default_root_window();
+  ASSERT_NE(root, nullptr);
+  const unsigned char marker[3] = {0x12, 0x34, 0x56};
+  for (const char* name : {"IDR_BANNER", "IDR_TAB_TIME_OUT", "IDR_PAGE_BORDER_TOP", "IDR_LINE"}) {
+    const wxBitmap bitmap = LoadResourceBitmap(name);
+    const wxImage art = bitmap.ConvertToImage();
+    const wxPoint at(4, 3);
+    const int w = bitmap.GetWidth() + 7;
+    const int h = bitmap.GetHeight() + 5;
+    for (const bool onServer : {true, false}) {
+      cairo_surface_t* surface = onServer ? gdk_window_create_similar_surface(root, CAIRO_CONTENT_COLOR, w, h)
+                                          : cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+      ASSERT_EQ(cairo_surface_get_type(surface), onServer ? CAIRO_SURFACE_TYPE_XLIB : CAIRO_SURFACE_TYPE_IMAGE);
+      cairo_t* cr = cairo_create(surface);
+      cairo_set_source_rgb(cr, marker[0] / 255.0, marker[1] / 255.0, marker[2] / 255.0);
+      cairo_paint(cr);
+      {
+        wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+        DrawOpaqueBitmap(dc, bitmap, at.x, at.y);
+      }
+      cairo_destroy(cr);
+      GdkPixbuf* shot = gdk_pixbuf_get_from_surface(surface, 0, 0, w, h);
+      ASSERT_NE(shot, nullptr);
+      const int channels = gdk_pixbuf_get_n_channels(shot);
+      const int rowstride = gdk_pixbuf_get_rowstride(shot);
+      const guchar* pixels = gdk_pixbuf_read_pixels(shot);
+      int wrong = 0;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const guchar* p = pixels + y * rowstride + x * channels;
+          const bool inside = wxRect(at, bitmap.GetSize()).Contains(x, y);
+          for (int c = 0; c < 3; ++c) {
+            const unsigned char want = inside ? art.GetData()[((y - at.y) * art.GetWidth() + (x - at.x)) * 3 + c] : marker[c];
+            if (p[c] != want) ++wrong;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0) << name << (onServer ? " on the X server" : " in memory");
+      g_object_unref(shot);
+      cairo_surface_destroy(surface);
+    }
+  }
 }
 
 TEST(ResourceBitmaps, DamagedEntriesAreRefusedWithinTheirBytes) {
