@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up of BrelvoWidget beside a bare toolkit frame, as whole processes.
 
-    bench/startup_vs_bare.py [BUILD_DIR] [RUNS] [--cpus LIST] [--program PATH]...
+    bench/startup_vs_bare.py [BUILD_DIR] [RUNS] [--cpus LIST] [--program PATH]... [--controls]
         (defaults: build/normal, 11 runs, every CPU, BUILD_DIR/BrelvoWidget)
 
 Runs bench_bare_frame (a 660 x 545 wxWidgets frame) and BrelvoWidget with a
@@ -22,6 +22,9 @@ ended with SIGTERM once their memory is read.
 --cpus 0,1 runs both on those CPUs only (the figures of a small machine).
 --program PATH (repeatable) measures that build of BrelvoWidget instead, each
 one in the same alternating series, so two builds compare side by side.
+--controls adds bench_controls_frame to the series: the bare frame holding
+the toolkit controls BrelvoWidget's window holds then, and nothing of the
+program's, which shows what the toolkit alone asks for them.
 Without a DISPLAY the script runs itself under xvfb-run.
 """
 
@@ -178,12 +181,15 @@ def load_text():
 
 
 def parse_args(args):
-    positional, programs, cpus = [], [], None
+    positional, programs, cpus, controls = [], [], None, False
     i = 0
     while i < len(args):
         if args[i] == "--program" and i + 1 < len(args):
             programs.append(os.path.abspath(args[i + 1]))
             i += 2
+        elif args[i] == "--controls":
+            controls = True
+            i += 1
         elif args[i] == "--cpus" and i + 1 < len(args):
             cpus = {int(c) for c in args[i + 1].split(",")}
             i += 2
@@ -192,18 +198,19 @@ def parse_args(args):
             i += 1
     build = os.path.abspath(positional[0] if positional else "build/normal")
     runs = int(positional[1]) if len(positional) > 1 else 11
-    return build, runs, programs or [os.path.join(build, "BrelvoWidget")], cpus
+    return build, runs, programs or [os.path.join(build, "BrelvoWidget")], cpus, controls
 
 
 def main():
-    build, runs, programs, cpus = parse_args(sys.argv[1:])
+    build, runs, programs, cpus, controls = parse_args(sys.argv[1:])
     if not os.environ.get("DISPLAY"):
         if shutil.which("xvfb-run") is None:
             sys.exit("no DISPLAY and no xvfb-run")
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", SCREEN, sys.executable, os.path.abspath(__file__)] +
                   sys.argv[1:])
     bare = os.path.join(build, "bench_bare_frame")
-    for path in [bare] + programs:
+    references = [bare] + ([os.path.join(build, "bench_controls_frame")] if controls else [])
+    for path in references + programs:
         if not os.access(path, os.X_OK):
             sys.exit("%s is not built (configure with -DBRELVO_BENCH=ON)" % path)
 
@@ -214,6 +221,8 @@ def main():
         env.update({"GDK_GL": "disable", "BRELVO_SAY_FIRST_IDLE": "1"})
         env.pop("BRELVO_EXIT_AT_FIRST_IDLE", None)
         sides = [("bare 660 x 545 frame", [bare], env)]
+        if controls:
+            sides.append(("frame with the controls only", [references[1]], env))
         for n, program in enumerate(programs):
             program_env = dict(env)
             program_env.update({
@@ -246,7 +255,8 @@ def main():
             med, lo, hi = summary([r[key] for r in results[i]])
             medians[(i, key)] = med
             print("  %-24s %-30s %8.1f %s  (min %.1f, max %.1f)" % (title, label, med, unit, lo, hi))
-    for i, (label, _, _) in enumerate(sides[1:], start=1):
+    first_program = len(references)
+    for i, (label, _, _) in enumerate(sides[first_program:], start=first_program):
         connected = sum(1 for r in results[i] if r["said"].endswith("DVR Connected"))
         print("  %s showed \"DVR Connected\" at its first idle in %d of %d runs" % (label, connected, runs))
     goals = {"map": 1.30, "idle": None, "hwm": 1.25}
@@ -255,7 +265,7 @@ def main():
             print("%s:" % label)
         for title, key, _ in rows:
             ratio = medians[(i, key)] / medians[(0, key)]
-            goal = " (goal <= %.2f)" % goals[key] if goals[key] else ""
+            goal = " (goal <= %.2f)" % goals[key] if goals[key] and i >= first_program else ""
             # The range of the ratio over the runs, pairing each run with the
             # bare frame's run next to it.
             pairs = [p[key] / b[key] for p, b in zip(results[i], results[0])]
