@@ -251,6 +251,29 @@ cairo_surface_t* PixmapOf(cairo_surface_t* target, GdkPixbuf* pixbuf) {
   return pixmap;
 }
 
+// The picture's pixmap on the target's X server, made at its first drawing
+// and kept with its pixels: every later drawing is a copy on the server.
+// A new reference; nullptr as for PixmapOf, or on a scaled target.
+cairo_surface_t* ServerPixmap(cairo_surface_t* target, GdkPixbuf* pixbuf) {
+  static const char kKey[] = "brelvo-server-pixmap";
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return nullptr;
+  double scaleX = 1.0;
+  double scaleY = 1.0;
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  if (scaleX != 1.0 || scaleY != 1.0) return nullptr;
+  auto* kept = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(pixbuf), kKey));
+  if (kept != nullptr && cairo_xlib_surface_get_display(kept) == cairo_xlib_surface_get_display(target) &&
+      cairo_xlib_surface_get_screen(kept) == cairo_xlib_surface_get_screen(target)) {
+    return cairo_surface_reference(kept);
+  }
+  cairo_surface_t* pixmap = PixmapOf(target, pixbuf);
+  if (pixmap != nullptr && kept == nullptr) {
+    g_object_set_data_full(G_OBJECT(pixbuf), kKey, cairo_surface_reference(pixmap),
+                           [](gpointer surface) { cairo_surface_destroy(static_cast<cairo_surface_t*>(surface)); });
+  }
+  return pixmap;
+}
+
 // The picture as an image surface, for targets that are no X drawable.
 cairo_surface_t* ImageOf(GdkPixbuf* pixbuf) {
   cairo_surface_t* image =
@@ -282,7 +305,7 @@ void DrawOpaqueBitmap(wxDC& dc, const wxBitmap& bitmap, int x, int y) {
   cairo_surface_t* source = nullptr;
   if (pixbuf != nullptr && !gdk_pixbuf_get_has_alpha(pixbuf) && gdk_pixbuf_get_n_channels(pixbuf) == 3 &&
       gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
-    source = PixmapOf(cairo_get_target(cr), pixbuf);
+    source = ServerPixmap(cairo_get_target(cr), pixbuf);
     if (source == nullptr) source = ImageOf(pixbuf);
   }
   if (source == nullptr) {

@@ -33,8 +33,9 @@ bool HasResourceBitmap(const wxString& name);
 std::vector<wxString> ResourceBitmapNames();
 
 // Draws the bitmap at (x, y), unmasked, as wxDC::DrawBitmap does, with the
-// same pixels. An opaque picture goes to the X server as an ordinary image:
-// the toolkit would hand each one over through a shared-memory pool that
-// keeps every page a picture ever passed through, the size of all the
-// window's pictures together.
+// same pixels. On an X drawable an opaque picture is sent to the server once,
+// at its first drawing, and kept there with the bitmap's pixels (which must
+// not change afterwards), so a repaint is a copy on the server. The toolkit
+// would convert and hand it over again at every repaint, through a
+// shared-memory pool that keeps every page a picture ever passed through.
 void DrawOpaqueBitmap(wxDC& dc, const wxBitmap& bitmap, int x, int y);

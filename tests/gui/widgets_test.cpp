@@ -377,7 +377,8 @@ TEST(ResourceBitmaps, EveryPictureIsItsPngFile) {
 }
 
 // Exactly the picture's pixels where it was asked for and nothing around
-// them, on a drawable of the X server as on an image in memory.
+// them, on a drawable of the X server (the first time and from what the
+// server kept) as on an image in memory.
 TEST(ResourceBitmaps, OpaquePicturesArePaintedAsTheirPixels) {
   GdkWindow* root = gdk_get_default_root_window();
   ASSERT_NE(root, nullptr);
@@ -399,6 +400,8 @@ TEST(ResourceBitmaps, OpaquePicturesArePaintedAsTheirPixels) {
       cairo_paint(cr);
       {
         wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+        DrawOpaqueBitmap(dc, bitmap, at.x, at.y);
+        // Again, from what the server kept of the first time.
         DrawOpaqueBitmap(dc, bitmap, at.x, at.y);
       }
       cairo_destroy(cr);
