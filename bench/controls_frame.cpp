@@ -8,7 +8,6 @@
 // The counts are the window's at the time of writing: the first page (Date
 // Time) and the main window shown, the K53's Settings and Option pages built
 // and hidden.
-#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/hyperlink.h>
@@ -18,10 +17,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "app/startup_tuning.h"
+#include "bench/first_idle_app.h"
 #include "platform/gui/gui_font.h"
 
 namespace {
@@ -66,35 +63,21 @@ void Populate(wxWindow* parent, const Census& census) {
     new wxGenericHyperlinkCtrl(parent, wxID_ANY, "Edit...", wxString(), next(16), wxDefaultSize, wxHL_ALIGN_LEFT);
 }
 
-class ControlsFrameApp : public wxApp {
+class ControlsFrameApp : public FirstIdleApp {
  public:
   bool OnInit() override {
     gui_font::InstallProgramFont();
     startup_tuning::UseLightThemeMarks();
-    frame_ = new wxFrame(nullptr, wxID_ANY, "controls frame");
-    frame_->SetClientSize(660, 545);
-    auto* shown = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(660, 545));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "controls frame");
+    frame->SetClientSize(660, 545);
+    auto* shown = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(660, 545));
     Populate(shown, kShown);
     auto* hidden = new wxPanel(shown, wxID_ANY, wxPoint(0, 0), wxSize(660, 545));
     hidden->Hide();
     Populate(hidden, kHidden);
-    frame_->Centre(wxBOTH);
-    frame_->Show();
-    Bind(wxEVT_IDLE, &ControlsFrameApp::OnIdle, this);
+    ShowAndWatch(frame);
     return true;
   }
-
- private:
-  void OnIdle(wxIdleEvent& event) {
-    event.Skip();
-    if (frame_ == nullptr) return;
-    std::printf("first idle\n");
-    std::fflush(stdout);
-    if (std::getenv("BRELVO_SAY_FIRST_IDLE") == nullptr) frame_->Close(true);
-    frame_ = nullptr;
-  }
-
-  wxFrame* frame_ = nullptr;
 };
 
 }  // namespace

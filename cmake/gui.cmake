@@ -106,6 +106,7 @@ if(BRELVO_BENCH)
   # The bare frame BrelvoWidget's start-up is compared with: the toolkit only.
   add_executable(bench_bare_frame bench/bare_frame.cpp)
   target_link_libraries(bench_bare_frame PRIVATE ${wxWidgets_LIBRARIES})
+  target_include_directories(bench_bare_frame PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   # The bare frame with the toolkit controls of BrelvoWidget's window.
   add_executable(bench_controls_frame bench/controls_frame.cpp)
   target_link_libraries(bench_controls_frame PRIVATE brelvo_gui)
