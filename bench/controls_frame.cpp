@@ -1,13 +1,13 @@
 // A second yardstick of the start-up benchmark (bench/startup_vs_bare.py):
 // the bare frame holding the toolkit's own controls that BrelvoWidget's
 // window holds 3 s after start with a K53 connected, as many of each kind,
-// shown or hidden alike, in the program's font and with its theme settings,
-// and nothing of the program's: no pictures, no locale, no recorder. What it
-// costs over the bare frame is what the toolkit asks for those controls.
+// in the program's font and with its theme settings, and nothing of the
+// program's: no pictures, no locale, no recorder. What it costs over the
+// bare frame is what the toolkit asks for those controls.
 //
-// The counts are the window's at the time of writing: the first page (Date
-// Time) and the main window shown, the K53's Settings and Option pages built
-// and hidden.
+// The counts are the window's at the time of writing, made when the program
+// makes them: the main window's and the first page's (Date Time) before the
+// window shows, the K53's Settings and Option pages, hidden, once it has.
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/hyperlink.h>
@@ -72,12 +72,16 @@ class ControlsFrameApp : public FirstIdleApp {
     frame->SetClientSize(660, 545);
     auto* shown = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(660, 545));
     Populate(shown, kShown);
-    auto* hidden = new wxPanel(shown, wxID_ANY, wxPoint(0, 0), wxSize(660, 545));
-    hidden->Hide();
-    Populate(hidden, kHidden);
+    hidden_ = new wxPanel(shown, wxID_ANY, wxPoint(0, 0), wxSize(660, 545));
+    hidden_->Hide();
     ShowAndWatch(frame);
     return true;
   }
+
+ private:
+  void AfterFirstIdle() override { Populate(hidden_, kHidden); }
+
+  wxPanel* hidden_ = nullptr;
 };
 
 }  // namespace

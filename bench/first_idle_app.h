@@ -12,6 +12,9 @@
 
 class FirstIdleApp : public wxApp {
  protected:
+  // What the yardstick does once it has said so, when it stays open.
+  virtual void AfterFirstIdle() {}
+
   // Shows the frame and watches for the first idle event.
   void ShowAndWatch(wxFrame* frame) {
     frame_ = frame;
@@ -26,8 +29,13 @@ class FirstIdleApp : public wxApp {
     if (frame_ == nullptr) return;
     std::printf("first idle\n");
     std::fflush(stdout);
-    if (std::getenv("BRELVO_SAY_FIRST_IDLE") == nullptr) frame_->Close(true);
+    wxFrame* frame = frame_;
     frame_ = nullptr;
+    if (std::getenv("BRELVO_SAY_FIRST_IDLE") == nullptr) {
+      frame->Close(true);
+    } else {
+      AfterFirstIdle();
+    }
   }
 
   wxFrame* frame_ = nullptr;
