@@ -27,6 +27,9 @@ target_precompile_headers(brelvo_gui PRIVATE <wx/wx.h>)
 # once per batch instead of once per file, which takes about 40% off the
 # library's build.
 set_target_properties(brelvo_gui PROPERTIES UNITY_BUILD ON)
+# Xlib's headers define macros (None, Bool, Status, True) that must not reach
+# the files batched after the one that draws through it.
+set_source_files_properties(platform/gui/bitmaps.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 if(BRELVO_RESOURCE_DEPENDS)
   add_dependencies(brelvo_gui ${BRELVO_RESOURCE_DEPENDS})
 endif()
