@@ -184,21 +184,7 @@ void ConvertRows(GdkPixbuf* pixbuf, int first, int count, std::uint32_t* out, st
   const guchar* in = gdk_pixbuf_read_pixels(pixbuf) + static_cast<std::size_t>(first) * rowstride;
   for (int row = 0; row < count; ++row, in += rowstride, out += outStride) {
     const guchar* p = in;
-    int col = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Four pixels from three words: R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3.
-    for (; col + 4 <= width; col += 4, p += 12) {
-      std::uint32_t a, b, c;
-      std::memcpy(&a, p, 4);
-      std::memcpy(&b, p + 4, 4);
-      std::memcpy(&c, p + 8, 4);
-      out[col] = 0xFF000000u | (a & 0xFFu) << 16 | (a & 0xFF00u) | (a >> 16 & 0xFFu);
-      out[col + 1] = 0xFF000000u | (a >> 24) << 16 | (b & 0xFFu) << 8 | (b >> 8 & 0xFFu);
-      out[col + 2] = 0xFF000000u | (b >> 16 & 0xFFu) << 16 | (b >> 24) << 8 | (c & 0xFFu);
-      out[col + 3] = 0xFF000000u | (c >> 8 & 0xFFu) << 16 | (c >> 16 & 0xFFu) << 8 | (c >> 24);
-    }
-#endif
-    for (; col < width; ++col, p += 3) {
+    for (int col = 0; col < width; ++col, p += 3) {
       out[col] = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
     }
   }
