@@ -383,7 +383,7 @@ TEST(ResourceBitmaps, OpaquePicturesArePaintedAsTheirPixels) {
   GdkWindow* root = gdk_get_default_root_window();
   ASSERT_NE(root, nullptr);
   const unsigned char marker[3] = {0x12, 0x34, 0x56};
-  // Widths of 4n, 4n + 3 and a single pixel.
+  // Wide, narrow and odd widths, and a single pixel.
   for (const char* name :
        {"IDR_BANNER", "IDR_STATUS_CONNECTED", "IDR_PAGE_BORDER_LEFT", "IDR_PAGE_BORDER_TOP", "IDR_LINE"}) {
     const wxBitmap bitmap = LoadResourceBitmap(name);
