@@ -190,11 +190,10 @@ void ConvertRows(GdkPixbuf* pixbuf, int first, int count, std::uint32_t* out, st
   }
 }
 
-// A pixmap like the target holding the picture, its pixels sent over the X
-// connection a few rows at a time; nullptr where the target is no X drawable
-// or one whose pixels are laid out otherwise.
+// A pixmap like the target (an X drawable) holding the picture, its pixels
+// sent over the X connection a few rows at a time; nullptr where the
+// target's pixels are laid out otherwise.
 cairo_surface_t* PixmapOf(cairo_surface_t* target, GdkPixbuf* pixbuf) {
-  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return nullptr;
   const int width = gdk_pixbuf_get_width(pixbuf);
   const int height = gdk_pixbuf_get_height(pixbuf);
   cairo_surface_t* pixmap = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR, width, height);
@@ -239,7 +238,8 @@ cairo_surface_t* PixmapOf(cairo_surface_t* target, GdkPixbuf* pixbuf) {
 
 // The picture's pixmap on the target's X server, made at its first drawing
 // and kept with its pixels: every later drawing is a copy on the server.
-// A new reference; nullptr as for PixmapOf, or on a scaled target.
+// A new reference; nullptr as for PixmapOf, or where the target is no X
+// drawable or is scaled.
 cairo_surface_t* ServerPixmap(cairo_surface_t* target, GdkPixbuf* pixbuf) {
   static const char kKey[] = "brelvo-server-pixmap";
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return nullptr;

@@ -378,7 +378,7 @@ TEST(ResourceBitmaps, EveryPictureIsItsPngFile) {
 
 // Exactly the picture's pixels where it was asked for and nothing around
 // them, on a drawable of the X server (the first time and from what the
-// server kept) as on an image in memory.
+// server kept) as on an image in memory, each time drawn anew.
 TEST(ResourceBitmaps, OpaquePicturesArePaintedAsTheirPixels) {
   GdkWindow* root = gdk_get_default_root_window();
   ASSERT_NE(root, nullptr);
@@ -395,34 +395,37 @@ TEST(ResourceBitmaps, OpaquePicturesArePaintedAsTheirPixels) {
       cairo_surface_t* surface = onServer ? gdk_window_create_similar_surface(root, CAIRO_CONTENT_COLOR, w, h)
                                           : cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
       ASSERT_EQ(cairo_surface_get_type(surface), onServer ? CAIRO_SURFACE_TYPE_XLIB : CAIRO_SURFACE_TYPE_IMAGE);
-      cairo_t* cr = cairo_create(surface);
-      cairo_set_source_rgb(cr, marker[0] / 255.0, marker[1] / 255.0, marker[2] / 255.0);
-      cairo_paint(cr);
-      {
-        wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
-        DrawOpaqueBitmap(dc, bitmap, at.x, at.y);
-        // Again, from what the server kept of the first time.
-        DrawOpaqueBitmap(dc, bitmap, at.x, at.y);
-      }
-      cairo_destroy(cr);
-      GdkPixbuf* shot = gdk_pixbuf_get_from_surface(surface, 0, 0, w, h);
-      ASSERT_NE(shot, nullptr);
-      const int channels = gdk_pixbuf_get_n_channels(shot);
-      const int rowstride = gdk_pixbuf_get_rowstride(shot);
-      const guchar* pixels = gdk_pixbuf_read_pixels(shot);
-      int wrong = 0;
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          const guchar* p = pixels + y * rowstride + x * channels;
-          const bool inside = wxRect(at, bitmap.GetSize()).Contains(x, y);
-          for (int c = 0; c < 3; ++c) {
-            const unsigned char want = inside ? art.GetData()[((y - at.y) * art.GetWidth() + (x - at.x)) * 3 + c] : marker[c];
-            if (p[c] != want) ++wrong;
+      // The second drawing on the server comes from what it kept of the
+      // first: the background is painted anew before each.
+      for (int pass = 0; pass < 2; ++pass) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, marker[0] / 255.0, marker[1] / 255.0, marker[2] / 255.0);
+        cairo_paint(cr);
+        {
+          wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+          DrawOpaqueBitmap(dc, bitmap, at.x, at.y);
+        }
+        cairo_destroy(cr);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_surface(surface, 0, 0, w, h);
+        ASSERT_NE(shot, nullptr);
+        const int channels = gdk_pixbuf_get_n_channels(shot);
+        const int rowstride = gdk_pixbuf_get_rowstride(shot);
+        const guchar* pixels = gdk_pixbuf_read_pixels(shot);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            const guchar* p = pixels + y * rowstride + x * channels;
+            const bool inside = wxRect(at, bitmap.GetSize()).Contains(x, y);
+            for (int c = 0; c < 3; ++c) {
+              const unsigned char want =
+                  inside ? art.GetData()[((y - at.y) * art.GetWidth() + (x - at.x)) * 3 + c] : marker[c];
+              if (p[c] != want) ++wrong;
+            }
           }
         }
+        EXPECT_EQ(wrong, 0) << name << (onServer ? " on the X server" : " in memory") << ", drawing " << pass + 1;
+        g_object_unref(shot);
       }
-      EXPECT_EQ(wrong, 0) << name << (onServer ? " on the X server" : " in memory");
-      g_object_unref(shot);
       cairo_surface_destroy(surface);
     }
   }
