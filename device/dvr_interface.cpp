@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/drive_access.h"
+#include "schedule/schedule_packet.h"
 
 // ---------------------------------------------------------------------------
 // DriveMap
@@ -240,14 +241,19 @@ void dvr_interface::on_drive_recheck(char letter) {
   if (entry.kind == kDriveKindConnectable) send_letter(MSG_DEVICE_REMOVED, letter);
 }
 
-void dvr_interface::note_schedule_reply(char letter) {
-  const ScheduleReply reply = last_schedule_reply();
-  if (!reply.other_block || (mismatch_logged_ & letter_bit(letter)) != 0) return;
+void dvr_interface::take_as_block(char letter, DeviceRecord& record, std::uint8_t asked) {
+  // The recorder need not echo the block index: a stored block that names
+  // another one is still the block asked for. A reply without a schedule
+  // type (nothing stored) carries no block index.
+  const std::uint8_t named = record.schedule_packet[1];
+  if (named == asked || schedule_block_count(record.schedule_packet[0]) == 0) return;
+  record.schedule_packet[1] = asked;
+  if ((mismatch_logged_ & letter_bit(letter)) != 0) return;
   mismatch_logged_ |= letter_bit(letter);
   std::fprintf(stderr,
                "The recorder on drive %c answered the read of schedule block %u with block %u; "
                "taken as block %u\n",
-               letter, reply.asked, reply.named, reply.asked);
+               letter, asked, named, asked);
 }
 
 void dvr_interface::on_device_connect(char letter) {
@@ -296,7 +302,7 @@ void dvr_interface::on_read_all(char letter) {
     }
     return;
   }
-  note_schedule_reply(letter);
+  take_as_block(letter, record, 0);
   take_unread(letter);
   record.information[kRecordTagByte] = after_write ? last_write_tag_ : 0;
   send_record(MSG_DATA_READ, record);
@@ -312,7 +318,7 @@ void dvr_interface::on_read_next_block(const DeviceRecord& request) {
   const std::uint8_t block = record.schedule_packet[1];
   const bool clock = read_with_retries(read_time_page, record);
   const bool schedule = clock && read_with_retries(read_schedule_page, record);
-  if (schedule) note_schedule_reply(letter);
+  if (schedule) take_as_block(letter, record, block);
   record.schedule_packet[1] = block;
   if (!schedule) {
     if (!has_medium(letter)) {

@@ -98,9 +98,9 @@ class dvr_interface final : public module {
   // looked at again on the next device change.
   void gone(char letter);
   bool take_unread(char letter);
-  // Logs, once per connection of the drive, a schedule reply that named
-  // another block than the one asked for.
-  void note_schedule_reply(char letter);
+  // A stored schedule block that names another block than the one asked
+  // for is taken as that one; logged once per connection of the drive.
+  void take_as_block(char letter, DeviceRecord& record, std::uint8_t asked);
 
   std::unique_ptr<DriveMap> drives_;
   // Letters (bit n: 'A' + n) whose last full read failed; the GUI thread's

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "schedule/schedule_packet.h"
 
 namespace {
 
@@ -29,8 +28,6 @@ constexpr std::uint8_t kStatusGood = 0x00;
 
 // What the last failed request of this thread looked like, for the log.
 thread_local ScsiFailure last_failure;
-// What the last schedule read of this thread was answered with.
-thread_local ScheduleReply last_reply;
 
 void note_failure(const ScsiRequest& request, bool call_failed) {
   last_failure = ScsiFailure{};
@@ -245,24 +242,11 @@ bool write_settings_page(DeviceRecord& record) {
 }
 
 bool read_schedule_page(DeviceRecord& record) {
-  const std::uint8_t block = record.schedule_packet[1];
-  std::uint8_t packet[kSchedulePageLength];
-  if (!read_page(letter_of(record), packet, sizeof packet, kPageSchedule, block)) return false;
-  // The recorder need not echo the block index: a stored block that names
-  // another one is still the block asked for. A reply without a schedule
-  // type (nothing stored) carries no block index and is left as it came.
-  last_reply = ScheduleReply{};
-  if (schedule_block_count(packet[0]) != 0 && packet[1] != block) {
-    last_reply.other_block = true;
-    last_reply.asked = block;
-    last_reply.named = packet[1];
-    packet[1] = block;
-  }
-  std::memcpy(record.schedule_packet, packet, sizeof packet);
-  return true;
+  // The packet as the recorder returned it, its own block index included:
+  // only the caller knows which block it needs.
+  return read_page(letter_of(record), record.schedule_packet, kSchedulePageLength, kPageSchedule,
+                   record.schedule_packet[1]);
 }
-
-ScheduleReply last_schedule_reply() { return last_reply; }
 
 bool write_schedule_page(DeviceRecord& record) {
   return write_page(letter_of(record), record.schedule_packet, kSchedulePageLength,

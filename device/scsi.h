@@ -95,9 +95,8 @@ bool scsi_mode_select(ScsiRequest& request, std::size_t n, const std::uint8_t* p
                       std::uint8_t page);
 
 // Page reads and writes; each opens the volume, sends one request and closes it.
-// A read copies into the record only on success. A stored schedule block
-// whose index byte names another block than the one asked for is taken as
-// the block asked for, its index put back (last_schedule_reply tells).
+// A read copies into the record only on success; a schedule read asks for
+// the block that packet byte 1 names and overwrites it with the returned one.
 // write_time_page first turns a time of 0 into now_as_standard_time() and
 // leaves that value in the record.
 bool read_info_page(DeviceRecord& record);
@@ -120,13 +119,6 @@ struct ScsiFailure {
 };
 ScsiFailure last_scsi_failure();
 
-// The last successful schedule read of the calling thread.
-struct ScheduleReply {
-  bool other_block = false;  // the reply named another block than the one asked for
-  std::uint8_t asked = 0;
-  std::uint8_t named = 0;
-};
-ScheduleReply last_schedule_reply();
 // One line: command, page, status, length and the sense bytes.
 std::string describe(const ScsiFailure& failure);
 

@@ -94,6 +94,7 @@ TEST_F(ScsiTest, InquirySendsTheFixedRequestArea) {
 TEST_F(ScsiTest, ScheduleReadAsksForTheRecordsBlockInTheSubpage) {
   SimulatedRecorder::Block stored;
   for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<std::uint8_t>(0x40 + i);
+  stored[0] = 3;  // a stored schedule of three blocks
   stored[1] = 7;  // the recorder's own idea of the index
   recorder_.set_schedule_block(2, stored);
 
@@ -103,7 +104,8 @@ TEST_F(ScsiTest, ScheduleReadAsksForTheRecordsBlockInTheSubpage) {
 
   EXPECT_EQ(area_of(only_command()),
             scsi_fixture::request_area(scsi_fixture::kModeSenseScheduleBlock2Request));
-  // The packet is the block as returned, its byte 1 included.
+  // The packet is the block as returned, its byte 1 included: which block
+  // was asked for is the reader's to know.
   EXPECT_EQ(0, std::memcmp(r.schedule_packet, stored.data(), 48));
   EXPECT_EQ(r.schedule_packet[1], 7);
 }
