@@ -19,6 +19,7 @@
 struct app_module_bridge::Notification {
   std::int32_t id = 0;
   DeviceRecord record{};
+  ClockReadBack clock;    // MSG_DATA_READ
   std::uint64_t seq = 0;  // taken in as the seq-th
 };
 
@@ -55,14 +56,23 @@ void app_module_bridge::handle_message(ModuleMessage* message) {
   switch (message->id) {
     case MSG_DEVICE_REMOVED:
     case MSG_NO_MEDIUM:
-    case MSG_WRITE_FAILED:
       if (message->payload == nullptr) return;
       notification.record.drive_letter = *static_cast<const std::uint8_t*>(message->payload);
       break;
-    case MSG_DATA_READ:
+    case MSG_WRITE_FAILED: {
       if (message->payload == nullptr) return;
-      notification.record = *static_cast<const DeviceRecord*>(message->payload);
+      const auto* failed = static_cast<const std::uint8_t*>(message->payload);
+      notification.record.drive_letter = failed[0];
+      notification.record.information[kRecordTagByte] = failed[1];
       break;
+    }
+    case MSG_DATA_READ: {
+      if (message->payload == nullptr) return;
+      const auto* read = static_cast<const DataRead*>(message->payload);
+      notification.record = read->record;
+      notification.clock = read->clock;
+      break;
+    }
     default:
       // Nothing on the window side acts on the others.
       return;
@@ -120,7 +130,8 @@ struct app_module_bridge::Reading {
   std::unique_ptr<DeviceState> state;
   std::uint8_t tag = 0;
   unsigned next_block = 0;
-  std::uint8_t read_back_tag = 0;  // the sync it reads back, 0 for none
+  std::uint8_t read_back_tag = 0;  // the last sync written before it, 0 for none
+  ClockReadBack clock;             // of the block read last: its clock is the one kept
 };
 
 namespace {
@@ -175,6 +186,7 @@ void app_module_bridge::apply(Notification& notification) {
       break;
     case MSG_WRITE_FAILED:
       if (state_->drive_letter != letter) return;
+      notified_tag_ = record.information[kRecordTagByte];
       break;
     case MSG_DATA_READ: {
       if (state_->drive_letter != 0 && state_->drive_letter != letter) return;
@@ -203,6 +215,7 @@ void app_module_bridge::apply(Notification& notification) {
       }
       Reading& r = **reading;
       r.state->FillFromRecord(record);
+      r.clock = notification.clock;
       const ScheduleData* schedule = r.state->schedule();
       r.next_block = static_cast<unsigned>(record.schedule_packet[1]) + 1;
       if (schedule != nullptr && r.next_block < schedule_block_count(schedule->type())) {
@@ -213,7 +226,8 @@ void app_module_bridge::apply(Notification& notification) {
         return;
       }
       take_over(*state_, *r.state);
-      read_back_tag_ = r.read_back_tag;
+      notified_tag_ = r.read_back_tag;
+      read_clock_ = r.clock;
       readings_.erase(reading);
       break;
     }
@@ -227,7 +241,8 @@ void app_module_bridge::apply(Notification& notification) {
   if (WindowHandler window = window_) window(notification.id, &record);
   auto queue = alive.lock();
   if (!queue || queue->owner != this) return;
-  read_back_tag_ = 0;
+  notified_tag_ = 0;
+  read_clock_ = ClockReadBack{};
   if (notification.id == MSG_NO_MEDIUM) {
     // The window's box has closed; what came in meanwhile was seen with it.
     std::lock_guard<std::mutex> guard(queue->lock);
@@ -265,7 +280,6 @@ void app_module_bridge::begin_sync() {
   sent_.schedule.reset();
   sent_.clock = false;
   sent_.time = 0;
-  sent_.at = std::chrono::steady_clock::now();
 }
 
 void app_module_bridge::send_settings(const SettingsRecord& settings) {

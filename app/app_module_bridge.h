@@ -10,7 +10,6 @@
 // runs a nested event loop, in which later notifications only queue up).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,8 +31,7 @@ struct SentSync {
   SettingsRecord record;
   std::unique_ptr<ScheduleData> schedule;  // as written, when it was
   bool clock = false;
-  std::int64_t time = 0;  // the clock written (the PC's standard time then for "now")
-  std::chrono::steady_clock::time_point at;
+  std::int64_t time = 0;  // the clock asked for (the PC's standard time then for "now")
 };
 
 class app_module_bridge final : public module, public RecorderRequests {
@@ -68,10 +66,12 @@ class app_module_bridge final : public module, public RecorderRequests {
 
   // GUI thread. The last sync sent; its tag changes with every sync.
   const SentSync& last_sync() const { return sent_; }
-  // GUI thread, during the window's MSG_DATA_READ: the tag of the sync whose
-  // writes the recorder had handled just before this full read, 0 for a
-  // read that followed no write.
-  std::uint8_t read_back_tag() const { return read_back_tag_; }
+  // GUI thread, during the window's MSG_DATA_READ: the tag of the last sync
+  // whose writes the recorder had handled before this full read (0 for
+  // none), and how its clock relates to the last clock write. During
+  // MSG_WRITE_FAILED: the tag of the sync whose write failed.
+  std::uint8_t notified_tag() const { return notified_tag_; }
+  const ClockReadBack& read_clock() const { return read_clock_; }
 
  private:
   struct Notification;
@@ -98,7 +98,8 @@ class app_module_bridge final : public module, public RecorderRequests {
   std::vector<std::unique_ptr<Reading>> readings_;
   std::uint8_t last_tag_ = 0;
   SentSync sent_;
-  std::uint8_t read_back_tag_ = 0;
+  std::uint8_t notified_tag_ = 0;
+  ClockReadBack read_clock_;
   // The drive whose no-card box the window showed last, and how many
   // notifications had been taken in when it closed: a MSG_NO_MEDIUM for
   // that drive taken in while the box was up adds no second one.

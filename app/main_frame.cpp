@@ -443,20 +443,37 @@ void wxMainFrame::OnSyncClicked() {
   // 1.
   const std::uint8_t before = bridge->last_sync().tag;
   page->Sync();
-  if (bridge->last_sync().tag != before) {
-    // Sent: its read-back is awaited, and what the page showed went with it.
-    syncTag_ = bridge->last_sync().tag;
-    syncPage_ = currentPage;
+  const SentSync& sent = bridge->last_sync();
+  if (sent.tag != before) {
+    // Sent: what the page showed went with it, and its check is awaited.
     PageEdits& edits = edits_[static_cast<std::size_t>(currentPage)];
     edits.sent = edits.made;
     edits.unkept = false;
-    syncBytes_.reset();
+    AwaitedSync sync;
+    sync.tag = sent.tag;
+    sync.order = ++syncsSent_;
+    orderOfTag_[sent.tag] = sync.order;
+    pageOfTag_[sent.tag] = currentPage;
+    sync.settings = sent.settings;
+    sync.record = sent.record;
     if (auto* settingsPage = dynamic_cast<app_pageSettings*>(page)) {
       SettingsRecord collected;
       settingsPage->CollectSettings(collected);
-      syncBytes_ = settingsPage->ChosenBytes(collected);
+      sync.bytes = settingsPage->ChosenBytes(collected);
     }
-    if (bridge->last_sync().schedule) editedSchedule_.reset();
+    if (sent.schedule) {
+      sync.schedule = std::make_unique<ScheduleData>(*sent.schedule);
+      editedSchedule_.reset();
+    }
+    sync.clock = sent.clock;
+    // The recorder's settings and schedule are what this sync writes now:
+    // an earlier sync of them from another page is no longer checked.
+    if (sync.settings || sync.schedule) {
+      for (AwaitedSync& other : awaited_) {
+        if (other.settings || other.schedule) other = AwaitedSync();
+      }
+    }
+    awaited_[static_cast<std::size_t>(currentPage)] = std::move(sync);
   }
   // 2. The Option page may just have changed the settings mode.
   if (page->GetTab() == tabs[kTabOption]) {
@@ -543,12 +560,18 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
       OnRecorderDataRead();
       break;
     case MSG_WRITE_FAILED: {
-      const std::int32_t pageId = syncTag_ != 0 ? syncPage_ : currentPage;
-      syncTag_ = 0;
-      syncPage_ = -1;
+      const std::uint8_t tag = bridge->notified_tag();
+      const std::int32_t pageId = tag != 0 && orderOfTag_[tag] != 0 ? pageOfTag_[tag] : currentPage;
+      if (pageId >= 0 && pageId < kPageCount) {
+        AwaitedSync& sync = awaited_[static_cast<std::size_t>(pageId)];
+        if (sync.tag == tag) {
+          KeepSentSchedule(sync.schedule.get());
+          sync = AwaitedSync();
+        }
+      }
       MarkNotKept(pageId);
+      KeepUsersSchedule();
       ShowCurrentState();
-      KeepSentSchedule();
       if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
       break;
     }
@@ -578,10 +601,34 @@ void wxMainFrame::ShowCurrentState() {
   else page->SetState(page->GetState());
 }
 
-void wxMainFrame::KeepSentSchedule() {
-  // The schedule the recorder did not take is still the user's.
-  if (const ScheduleData* sent = bridge->last_sync().schedule.get())
-    editedSchedule_ = std::make_unique<ScheduleData>(*sent);
+void wxMainFrame::KeepSentSchedule(const ScheduleData* sent) {
+  if (sent != nullptr && !editedSchedule_) editedSchedule_ = std::make_unique<ScheduleData>(*sent);
+}
+
+void wxMainFrame::KeepUsersSchedule() {
+  ScheduleData* read = deviceState.schedule();
+  if (read == nullptr) {
+    editedSchedule_.reset();
+    return;
+  }
+  const ScheduleData* kept = nullptr;
+  std::uint64_t latest = 0;
+  for (const AwaitedSync& sync : awaited_) {
+    if (sync.tag != 0 && sync.schedule && sync.order > latest) {
+      kept = sync.schedule.get();
+      latest = sync.order;
+    }
+  }
+  if (editedSchedule_) kept = editedSchedule_.get();
+  if (kept == nullptr) return;
+  if (read->type() != kept->type() || read->slot_count() != kept->slot_count()) {
+    // Another kind of schedule: the recorder is not the one it was made for.
+    editedSchedule_.reset();
+    return;
+  }
+  const CapabilityFlags flags = read->capabilities();
+  read->Assign(*kept);
+  read->set_capabilities(flags);
 }
 
 bool wxMainFrame::HasUnsentEdits(std::int32_t pageId) const {
@@ -591,25 +638,24 @@ bool wxMainFrame::HasUnsentEdits(std::int32_t pageId) const {
 }
 
 bool wxMainFrame::HoldsChoices(std::int32_t pageId) const {
-  return HasUnsentEdits(pageId) || (syncTag_ != 0 && syncPage_ == pageId);
+  if (pageId < 0 || pageId >= kPageCount) return false;
+  return HasUnsentEdits(pageId) || awaited_[static_cast<std::size_t>(pageId)].tag != 0;
 }
 
-bool wxMainFrame::SyncKept() const {
-  const SentSync& sent = bridge->last_sync();
-  if (sent.tag != syncTag_) return true;
-  if (sent.settings) {
-    for (std::size_t i = 0; i < syncBytes_.size(); ++i) {
-      if (syncBytes_.test(i) && deviceState.settings[i] != sent.record[i]) return false;
+bool wxMainFrame::SyncKept(const AwaitedSync& sync) const {
+  if (sync.settings) {
+    for (std::size_t i = 0; i < sync.bytes.size(); ++i) {
+      if (sync.bytes.test(i) && deviceState.settings[i] != sync.record[i]) return false;
     }
   }
-  if (sent.schedule) {
+  if (sync.schedule) {
     // Every block as it went out, against the same block built from what came back.
     const ScheduleData* read = deviceState.schedule();
-    if (read == nullptr || read->type() != sent.schedule->type()) return false;
+    if (read == nullptr || read->type() != sync.schedule->type()) return false;
     const unsigned blocks = schedule_block_count(read->type());
     for (unsigned b = 0; b < blocks; ++b) {
       SchedulePacket written{}, held{};
-      build_schedule_packet(*sent.schedule, static_cast<std::uint8_t>(b), written);
+      build_schedule_packet(*sync.schedule, static_cast<std::uint8_t>(b), written);
       build_schedule_packet(*read, static_cast<std::uint8_t>(b), held);
       std::uint8_t w[kSchedulePageLength], h[kSchedulePageLength];
       written.ToBytes(w);
@@ -617,20 +663,61 @@ bool wxMainFrame::SyncKept() const {
       if (!std::equal(std::begin(w), std::end(w), std::begin(h))) return false;
     }
   }
-  if (sent.clock) {
-    // The recorder's clock ran on since it was set.
+  if (sync.clock) {
+    // The recorder's clock ran on from the written time for as long as lay
+    // between the clock write and this read of the clock, both measured
+    // where the requests were made: a queue of slow requests does not count.
     constexpr std::int64_t kClockSlackSeconds = 5;
-    const std::int64_t elapsed =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - sent.at).count();
-    if (std::llabs(deviceState.time - (sent.time + elapsed)) > kClockSlackSeconds) return false;
+    const ClockReadBack& clock = bridge->read_clock();
+    if (clock.write_tag != sync.tag) return false;
+    const std::int64_t expected = clock.written + clock.ms_since_write / 1000;
+    if (std::llabs(deviceState.time - expected) > kClockSlackSeconds) return false;
   }
   return true;
 }
 
+std::vector<std::int32_t> wxMainFrame::CheckAwaitedSyncs(const ModelRecord& model) {
+  // The read came after the writes of the sync it is stamped with, and so
+  // after those of every sync sent before that one.
+  const std::uint64_t after = orderOfTag_[bridge->notified_tag()];
+  std::vector<std::int32_t> notKept;
+  std::vector<std::int32_t> kept;
+  for (std::int32_t id = 0; id < kPageCount; ++id) {
+    AwaitedSync& sync = awaited_[static_cast<std::size_t>(id)];
+    if (sync.tag == 0 || sync.order > after) continue;
+    if (SyncKept(sync)) {
+      kept.push_back(id);
+    } else {
+      edits_[static_cast<std::size_t>(id)].unkept = true;
+      KeepSentSchedule(sync.schedule.get());
+      notKept.push_back(id);
+    }
+    sync = AwaitedSync();
+  }
+  for (std::int32_t id : kept) MarkKept(id, model);
+  return notKept;
+}
+
+void wxMainFrame::MarkKept(std::int32_t pageId, const ModelRecord& model) {
+  if (pageId == kPageTime) {
+    layout_Page* page = GetPage(kPageTime);
+    if (page == nullptr) return;
+    page->SetState(kPageSynced);
+    // A custom time changed since is still to be sent.
+    if (HasUnsentEdits(kPageTime)) page->SetState(kPageNotSynced);
+    return;
+  }
+  if (pageId != model.settings_page && pageId != model.profiles_page) return;
+  // The recorder holds what the model's pages show, as far as the user has
+  // not changed them since.
+  for (std::int32_t id : {model.settings_page, model.profiles_page}) {
+    if (!HoldsChoices(id) && pages->GetState(id) != kPageDisconnected) pages->SetState(id, kPageSynced);
+  }
+}
+
 void wxMainFrame::OnRecorderGone() {
   edits_ = {};
-  syncTag_ = 0;
-  syncPage_ = -1;
+  for (AwaitedSync& sync : awaited_) sync = AwaitedSync();
   editedSchedule_.reset();
   banner->SetModelInfo(Tr(""), Tr(""));
   // An open schedule dialog ends as cancelled once its task dialogs have;
@@ -645,30 +732,15 @@ void wxMainFrame::OnRecorderDataRead() {
   const ModelRecord& model = lookup_model(deviceState.model_id);
   banner->SetModelInfo(wxString::FromUTF8(model.display_name), wxString::FromUTF8(deviceState.firmware_version));
 
-  // The read-back of the awaited sync, or another read.
-  std::int32_t notKept = -1;
-  if (syncTag_ != 0 && bridge->read_back_tag() == syncTag_) {
-    const bool kept = SyncKept();
-    if (!kept) {
-      notKept = syncPage_;
-      edits_[static_cast<std::size_t>(notKept)].unkept = true;
-      KeepSentSchedule();
-    }
-    syncTag_ = 0;
-    syncPage_ = -1;
-  }
-  // A confirmed schedule edit not sent yet stays what the editor shows.
-  if (editedSchedule_) {
-    ScheduleData* read = deviceState.schedule();
-    if (read != nullptr && read->type() == editedSchedule_->type() &&
-        read->slot_count() == editedSchedule_->slot_count()) {
-      const CapabilityFlags flags = read->capabilities();
-      read->Assign(*editedSchedule_);
-      read->set_capabilities(flags);
-    } else {
-      editedSchedule_.reset();
-    }
-  }
+  // Pages that were connected before this read (the first read connects).
+  std::bitset<kPageCount> wasConnected;
+  for (std::int32_t id = 0; id < kPageCount; ++id) wasConnected[id] = pages->GetState(id) != kPageDisconnected;
+
+  // The awaited syncs this read comes after: kept ones make their pages
+  // synced, the others keep the user's choices and are told of below.
+  const std::vector<std::int32_t> notKept = CheckAwaitedSyncs(model);
+  // A schedule confirmed or sent and not yet checked stays what the editor shows.
+  KeepUsersSchedule();
 
   // Pages with choices the recorder has not confirmed keep them.
   for (std::int32_t id : {model.settings_page, model.profiles_page}) {
@@ -690,26 +762,25 @@ void wxMainFrame::OnRecorderDataRead() {
         }
       } else if (!HoldsChoices(currentPage)) {
         current->SetState(kPageSynced);
-      } else if (currentPage == kPageTime && !(syncTag_ != 0 && syncPage_ == kPageTime) &&
-                 !edits_[kPageTime].unkept) {
-        // The clock was set; a custom time changed since is still to be sent.
-        current->SetState(kPageSynced);
+      } else if (currentPage == kPageTime && awaited_[kPageTime].tag == 0 && !edits_[kPageTime].unkept) {
+        // A custom time changed and not sent: the PC source reads as the
+        // recorder does, the custom one stays not synced.
+        current->SetState(wasConnected[kPageTime] ? kPageSynced : kPageConnected);
         current->SetState(kPageNotSynced);
       }
     }
   }
-  if (notKept >= 0) MarkNotKept(notKept);
-  // The status widget shows the last state set; that of another page may
-  // have been set after the current page's.
-  ShowCurrentState();
+  for (std::int32_t id : notKept) MarkNotKept(id);
 
   pages->ChangeEveryState(kPageDisconnected, kPageConnected);
+  // The status widget shows the last state set, which may be another page's.
+  ShowCurrentState();
 
   SwitchPage(currentPage);
   // Drawn now rather than at the toolkit's next frame, which may be most of
   // a frame away: what the recorder answered shows at once.
   Update();
-  if (notKept >= 0) {
+  if (!notKept.empty()) {
     if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
   }
 }

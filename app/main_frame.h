@@ -12,6 +12,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "device/device_state.h"
 #include "device/page_ids.h"
@@ -115,13 +116,22 @@ class wxMainFrame : public wxFrame {
   // Steps of MSG_DEVICE_REMOVED, also run after MSG_NO_MEDIUM's box.
   void OnRecorderGone();
   void OnRecorderDataRead();
-  // Whether the recorder, as just read, holds what the awaited sync wrote.
-  bool SyncKept() const;
+  struct AwaitedSync;
+  // Whether the recorder, as just read, holds what the sync wrote.
+  bool SyncKept(const AwaitedSync& sync) const;
+  // Checks every awaited sync that the read just taken over came after;
+  // returns the pages whose sync the recorder did not keep.
+  std::vector<std::int32_t> CheckAwaitedSyncs(const ModelRecord& model);
+  // A sync of the page was kept: it reads its synced text.
+  void MarkKept(std::int32_t pageId, const ModelRecord& model);
   // A sync of the page was not kept: the page keeps the user's choices.
   void MarkNotKept(std::int32_t pageId);
-  // A schedule the last sync wrote and the recorder did not take stays the
-  // one the editor and the next sync use.
-  void KeepSentSchedule();
+  // A schedule a sync wrote and the recorder did not take stays the one the
+  // editor and the next sync use, unless the user has confirmed a newer one.
+  void KeepSentSchedule(const ScheduleData* sent);
+  // Puts the schedules that reads must not replace into the device state:
+  // those of syncs still awaited, then a confirmed one not sent yet.
+  void KeepUsersSchedule();
   // Puts the current page's state back into the status widget.
   void ShowCurrentState();
   // The page holds choices the recorder has not (yet) confirmed: changed
@@ -162,11 +172,23 @@ class wxMainFrame : public wxFrame {
     bool unkept = false;
   };
   std::array<PageEdits, kPageCount> edits_{};
-  // The sync whose read-back is awaited (tag 0: none), its page and the
-  // bytes of its settings that count.
-  std::uint8_t syncTag_ = 0;
-  std::int32_t syncPage_ = -1;
-  std::bitset<48> syncBytes_;
+  // Per page, the sync whose check is awaited: what it wrote and the bytes
+  // of its settings that count. It is checked against the first full read
+  // that comes after its writes; until then reads leave the page's choices.
+  struct AwaitedSync {
+    std::uint8_t tag = 0;  // 0: none awaited
+    std::uint64_t order = 0;  // sent as the order-th sync
+    bool settings = false;
+    SettingsRecord record;
+    std::bitset<48> bytes;
+    std::unique_ptr<ScheduleData> schedule;
+    bool clock = false;
+  };
+  std::array<AwaitedSync, kPageCount> awaited_{};
+  // Syncs sent so far, and the order of the last one sent with each tag.
+  std::uint64_t syncsSent_ = 0;
+  std::array<std::uint64_t, 256> orderOfTag_{};
+  std::array<std::int32_t, 256> pageOfTag_{};
   // A schedule the user confirmed that no sync has sent yet; reads keep it.
   std::unique_ptr<ScheduleData> editedSchedule_;
 

@@ -178,6 +178,23 @@ void dvr_interface::send_record(std::int32_t id, const DeviceRecord& record) {
   if (payload != nullptr) notify(id, payload);
 }
 
+void dvr_interface::send_data_read(const DeviceRecord& record, const ClockReadBack& clock) {
+  const DataRead read{record, clock};
+  void* payload = make_payload_copy(&read, sizeof read);
+  if (payload != nullptr) notify(MSG_DATA_READ, payload);
+}
+
+ClockReadBack dvr_interface::clock_read_back() const {
+  ClockReadBack clock;
+  if (clock_write_tag_ == 0) return clock;
+  clock.write_tag = clock_write_tag_;
+  clock.written = clock_written_;
+  clock.ms_since_write =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clock_written_at_)
+          .count();
+  return clock;
+}
+
 void dvr_interface::handle_message(ModuleMessage* message) {
   if (message->payload == nullptr) return;
   const char letter = *static_cast<const char*>(message->payload);
@@ -292,8 +309,12 @@ void dvr_interface::on_read_all(char letter) {
                         {read_time_page, "clock"},
                         {read_settings_page, "settings"},
                         {read_schedule_page, "schedule block 0"}};
+  ClockReadBack clock;
   for (const Step& step : steps) {
-    if (read_with_retries(step.read, record)) continue;
+    if (read_with_retries(step.read, record)) {
+      if (step.read == read_time_page) clock = clock_read_back();
+      continue;
+    }
     // Pulled out halfway: the recorder is gone, not its pages empty.
     if (!has_medium(letter)) {
       gone(letter);
@@ -304,8 +325,8 @@ void dvr_interface::on_read_all(char letter) {
   }
   take_as_block(letter, record, 0);
   take_unread(letter);
-  record.information[kRecordTagByte] = after_write ? last_write_tag_ : 0;
-  send_record(MSG_DATA_READ, record);
+  record.information[kRecordTagByte] = last_write_tag_;
+  send_data_read(record, clock);
 }
 
 void dvr_interface::on_read_next_block(const DeviceRecord& request) {
@@ -317,6 +338,7 @@ void dvr_interface::on_read_next_block(const DeviceRecord& request) {
   DeviceRecord record = request;
   const std::uint8_t block = record.schedule_packet[1];
   const bool clock = read_with_retries(read_time_page, record);
+  const ClockReadBack clock_back = clock ? clock_read_back() : ClockReadBack{};
   const bool schedule = clock && read_with_retries(read_schedule_page, record);
   if (schedule) take_as_block(letter, record, block);
   record.schedule_packet[1] = block;
@@ -328,7 +350,7 @@ void dvr_interface::on_read_next_block(const DeviceRecord& request) {
     }
     return;
   }
-  send_record(MSG_DATA_READ, record);
+  send_data_read(record, clock_back);
 }
 
 void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
@@ -360,6 +382,9 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
       record.utc_offset = utc_offset_seconds();
       record.daylight_saving = 0;
       written = write_time_page(record);
+      clock_write_tag_ = written ? last_write_tag_ : 0;
+      clock_written_ = record.time;
+      clock_written_at_ = std::chrono::steady_clock::now();
       break;
     case MSG_WRITE_SETTINGS:
       written = write_settings_page(record);
@@ -379,7 +404,8 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
     // Pulled out during the write: the recorder is gone. Otherwise the window
     // is told, and keeps what the user chose.
     if (has_medium(letter)) {
-      send_letter(MSG_WRITE_FAILED, letter);
+      const std::uint8_t failed[2] = {static_cast<std::uint8_t>(letter), last_write_tag_};
+      if (void* payload = make_payload_copy(failed, sizeof failed)) notify(MSG_WRITE_FAILED, payload);
     } else {
       gone(letter);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,6 +92,9 @@ class dvr_interface final : public module {
   void on_write(std::int32_t id, const DeviceRecord& request);
   void send_letter(std::int32_t id, char letter);
   void send_record(std::int32_t id, const DeviceRecord& record);
+  void send_data_read(const DeviceRecord& record, const ClockReadBack& clock);
+  // The clock's read-back as of now, just after a read of the clock page.
+  ClockReadBack clock_read_back() const;
   // A full read that could not be completed with the card in: nothing is
   // sent, and the drive is read again on the next device change.
   void read_failed(char letter, const char* what);
@@ -118,4 +122,9 @@ class dvr_interface final : public module {
   // (bit n: 'A' + n) whose block mismatch was logged since they connected.
   std::uint8_t last_write_tag_ = 0;
   std::uint32_t mismatch_logged_ = 0;
+  // Worker thread only. The last clock write that the request call took:
+  // its tag (0: none), the time it sent and when it ended.
+  std::uint8_t clock_write_tag_ = 0;
+  std::int64_t clock_written_ = 0;
+  std::chrono::steady_clock::time_point clock_written_at_{};
 };

@@ -29,8 +29,8 @@ enum : std::int32_t {
   MSG_WRITE_SCHEDULE_BLOCK = 0x4000027,
   MSG_CONNECTED = 0x4001000,
   MSG_NO_MEDIUM = 0x4001001,
-  MSG_DATA_READ = 0x4001002,
-  MSG_WRITE_FAILED = 0x4001003,  // a write of a sync failed; payload: the drive letter
+  MSG_DATA_READ = 0x4001002,     // payload: a DataRead (device/scsi.h)
+  MSG_WRITE_FAILED = 0x4001003,  // a write of a sync failed; payload: the drive letter, the sync's tag
 };
 
 class subject;

@@ -34,9 +34,25 @@ static_assert(sizeof(DeviceRecord) == 152, "DeviceRecord is a 152-byte payload")
 
 // Information byte 0 means nothing to the program, so the two modules use it
 // as a tag: the bridge marks the writes of each sync with one, and the
-// recorder module marks a full read made after writes with the tag of the
-// last write before it (0 on every other full read).
+// recorder module marks every full read with the tag of the last write it
+// handled before the read (0 while it has handled none), so the window knows
+// which syncs a read comes after.
 constexpr std::size_t kRecordTagByte = 0;
+
+// How the clock in a MSG_DATA_READ relates to the last clock write, both
+// times taken on the recorder module's thread: the recorder's clock ran on
+// from the written time for as long as lay between the two requests.
+struct ClockReadBack {
+  std::uint8_t write_tag = 0;       // tag of the last clock write kept by the request call; 0: none
+  std::int64_t written = 0;         // the time that write sent
+  std::int64_t ms_since_write = 0;  // from the end of that write to the end of this clock read
+};
+
+// MSG_DATA_READ's payload: the record, then the clock's read-back.
+struct DataRead {
+  DeviceRecord record;
+  ClockReadBack clock;
+};
 
 // The request area handed to the driver, then what the driver does not see.
 struct ScsiRequest {

@@ -69,6 +69,11 @@ class Injector : public subject {
   ~Injector() { detach_all(); }
   void SendLetter(std::int32_t id, char letter) { notify(id, make_letter_payload(letter)); }
   void SendRecord(std::int32_t id, const DeviceRecord& record) {
+    if (id == MSG_DATA_READ) {
+      const DataRead read{record, {}};
+      notify(id, make_payload_copy(&read, sizeof read));
+      return;
+    }
     notify(id, make_payload_copy(&record, sizeof record));
   }
 };

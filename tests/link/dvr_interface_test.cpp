@@ -142,7 +142,10 @@ class DvrInterfaceTest : public ::testing::Test {
     bridge.notify(id, make_letter_payload(letter));
   }
   void send_any(std::int32_t id, char letter) {
-    if (payload_size(id) == sizeof(DeviceRecord)) {
+    if (payload_size(id) == sizeof(DataRead)) {
+      const DataRead read{record_for(letter), {}};
+      bridge.notify(id, make_payload_copy(&read, sizeof read));
+    } else if (payload_size(id) == sizeof(DeviceRecord)) {
       send(id, record_for(letter));
     } else {
       send_letter(id, letter);

@@ -25,8 +25,11 @@ inline std::size_t payload_size(std::int32_t id) {
     case MSG_WRITE_SETTINGS:
     case MSG_WRITE_SCHEDULE:
     case MSG_WRITE_SCHEDULE_BLOCK:
-    case MSG_DATA_READ:
       return sizeof(DeviceRecord);
+    case MSG_DATA_READ:
+      return sizeof(DataRead);
+    case MSG_WRITE_FAILED:
+      return 2;
     default:
       return 1;
   }
@@ -39,8 +42,14 @@ struct Received {
   char letter() const { return payload.empty() ? 0 : static_cast<char>(payload[0]); }
   DeviceRecord record() const {
     DeviceRecord r{};
-    if (payload.size() == sizeof r) std::memcpy(&r, payload.data(), sizeof r);
+    if (payload.size() >= sizeof r) std::memcpy(&r, payload.data(), sizeof r);
     return r;
+  }
+  // MSG_DATA_READ's clock read-back.
+  ClockReadBack clock() const {
+    DataRead read{};
+    if (payload.size() == sizeof read) std::memcpy(&read, payload.data(), sizeof read);
+    return read.clock;
   }
 };
 
