@@ -732,9 +732,11 @@ void wxMainFrame::OnRecorderDataRead() {
   const ModelRecord& model = lookup_model(deviceState.model_id);
   banner->SetModelInfo(wxString::FromUTF8(model.display_name), wxString::FromUTF8(deviceState.firmware_version));
 
-  // Pages that were connected before this read (the first read connects).
-  std::bitset<kPageCount> wasConnected;
-  for (std::int32_t id = 0; id < kPageCount; ++id) wasConnected[id] = pages->GetState(id) != kPageDisconnected;
+  // Whether the recorder was connected before this read (the first read
+  // connects it); the Date Time page tells by its PC source, whose state only
+  // the recorder changes.
+  auto* timePage = dynamic_cast<app_pageTime*>(GetPage(kPageTime));
+  const bool wasConnected = timePage != nullptr && timePage->GetPcState() != kPageDisconnected;
 
   // The awaited syncs this read comes after: kept ones make their pages
   // synced, the others keep the user's choices and are told of below.
@@ -747,7 +749,7 @@ void wxMainFrame::OnRecorderDataRead() {
     if (!HoldsChoices(id)) pages->LoadSettings(id, deviceState.settings);
   }
 
-  if (auto* timePage = dynamic_cast<app_pageTime*>(GetPage(kPageTime))) {
+  if (timePage != nullptr) {
     timePage->ShowDeviceTime(deviceState.time, deviceState.utc_offset, deviceState.daylight_saving);
   }
 
@@ -765,7 +767,7 @@ void wxMainFrame::OnRecorderDataRead() {
       } else if (currentPage == kPageTime && awaited_[kPageTime].tag == 0 && !edits_[kPageTime].unkept) {
         // A custom time changed and not sent: the PC source reads as the
         // recorder does, the custom one stays not synced.
-        current->SetState(wasConnected[kPageTime] ? kPageSynced : kPageConnected);
+        current->SetState(wasConnected ? kPageSynced : kPageConnected);
         current->SetState(kPageNotSynced);
       }
     }

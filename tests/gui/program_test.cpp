@@ -1058,4 +1058,224 @@ TEST_F(FaultProgramTest, ScheduleRepliesNamingOtherBlocksStillShowTheRecorder) {
   EXPECT_TRUE(catcher_->seen.empty());
 }
 
+
+// ---------------------------------------------------------------------------
+// Every sync is checked, also when another sync follows it before its
+// read-back, or when its read-back could not be read.
+
+// What the recorder module and the bridge still have to do is done, and the
+// window has it.
+void AwaitQuiet(wxMainFrame* frame) {
+  ASSERT_TRUE(gui_test::WaitFor(
+      [&] { return frame->GetRecorderModule()->queued() == 0 && frame->GetBridge()->queued() == 0; },
+      kLongWaitMs));
+  gui_test::Yield();
+}
+
+TEST_F(SyncPageTest, SettingsSyncFollowedAtOnceByAClockSyncIsCheckedAsWell) {
+  ASSERT_NO_FATAL_FAILURE(Open(SyncedPage::kSettings));
+  Choose(0);
+  recorder_.forget_writes(true, kPageSettings);
+  recorder_.set_request_delay_ms(80);
+  recorder_.clear_log();
+  ClickSync();
+  // Before its writes are done, the clock is set from the Date Time page.
+  ClickTab(kTabDateTime);
+  const SeenDialog box = SyncExpectingBox();
+  EXPECT_EQ(box.message, kWriteFailedMessage.message);
+  // Settings and schedule read back twice, the clock once.
+  ASSERT_NO_FATAL_FAILURE(AwaitFullReads(3));
+  EXPECT_EQ(StatusText(), "Date Time Updated");
+  EXPECT_EQ(SettingsRecord(recorder_.settings()), SettingsRecord(OldSettings()));
+
+  ClickTab(kTabSettings);
+  EXPECT_EQ(StatusText(), "Settings Not Sync");
+  EXPECT_EQ(Shown(), 0);
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+struct LostReadBackCase {
+  const char* what;
+  std::uint8_t forgotten;  // the page the recorder keeps nothing of; 0: it keeps all
+  bool clockSyncNext;      // the next full read is the clock's read-back, else a device change's
+};
+void PrintTo(const LostReadBackCase& c, std::ostream* os) { *os << c.what; }
+
+class LostReadBackTest : public SyncPageTest, public ::testing::WithParamInterface<LostReadBackCase> {};
+
+TEST_P(LostReadBackTest, SyncWhoseReadBacksAreLostIsCheckedByTheNextFullRead) {
+  const LostReadBackCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Open(SyncedPage::kSettings));
+  Choose(0);
+  // A task the editor would have made: Monday 10:00.
+  SlotConfig task;
+  task.field[kSlotRecording] = 1;
+  frame()->GetDeviceState().schedule()->SetSlot(34, task);
+  if (c.forgotten != 0) recorder_.forget_writes(true, c.forgotten);
+  // Both read-backs of the sync break off at the information page.
+  recorder_.inject_fault(Fault::kCheckCondition, false, kPageInfo, 2 * kPageReadAttempts);
+  recorder_.clear_log();
+  ClickSync();
+  // The settings, three blocks, and every try of both read-backs.
+  ASSERT_TRUE(gui_test::WaitFor([&] { return recorder_.requests() >= 4 + 2 * kPageReadAttempts; }, kLongWaitMs));
+  ASSERT_NO_FATAL_FAILURE(AwaitQuiet(frame()));
+  EXPECT_EQ(StatusText(), "Settings Not Sync");
+  EXPECT_EQ(Shown(), 0);
+
+  const bool kept = c.forgotten == 0;
+  SeenDialog box;
+  auto nextRead = [&] {
+    if (c.clockSyncNext) {
+      ClickTab(kTabDateTime);
+      ClickSync();
+    } else {
+      monitor_->notify_arrival();
+    }
+    if (!kept) {
+      EXPECT_TRUE(gui_test::WaitFor([&] { return !box.message.empty(); }, kLongWaitMs));
+    }
+  };
+  recorder_.clear_log();
+  if (kept) {
+    nextRead();
+  } else {
+    wxTEST_DIALOG(nextRead(), RecordBox(&box, [this] { return StatusText(); }));
+    EXPECT_EQ(box.message, kWriteFailedMessage.message);
+  }
+  ASSERT_NO_FATAL_FAILURE(AwaitFullReads(1));
+  if (c.clockSyncNext) {
+    EXPECT_EQ(StatusText(), "Date Time Updated");
+    ClickTab(kTabSettings);
+  }
+  EXPECT_EQ(StatusText(), kept ? "Settings Saved" : "Settings Not Sync");
+  EXPECT_EQ(Shown(), 0);
+  EXPECT_EQ(frame()->GetDeviceState().schedule()->slot(34), task);
+  EXPECT_TRUE(catcher_->seen.empty());
+  if (kept) return;
+
+  // What the user chose is what the next sync writes.
+  recorder_.forget_writes(false);
+  recorder_.clear_log();
+  ClickSync();
+  ASSERT_NO_FATAL_FAILURE(AwaitFullReads(ReadBacks()));
+  EXPECT_EQ(StatusText(), "Settings Saved");
+  const std::unique_ptr<ScheduleData> held = StoredSchedule(recorder_);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->slot(34), task);
+  EXPECT_NE(SettingsRecord(recorder_.settings()), SettingsRecord(OldSettings()));
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, LostReadBackTest,
+    ::testing::Values(LostReadBackCase{"KeptThenClockSync", 0, true},
+                      LostReadBackCase{"KeptThenDeviceChange", 0, false},
+                      LostReadBackCase{"SettingsDroppedThenClockSync", kPageSettings, true},
+                      LostReadBackCase{"SettingsDroppedThenDeviceChange", kPageSettings, false},
+                      LostReadBackCase{"ScheduleDroppedThenDeviceChange", kPageSchedule, false}),
+    [](const ::testing::TestParamInfo<LostReadBackCase>& info) { return std::string(info.param.what); });
+
+// A slow recorder's clock: the check measures from the clock's write to its
+// read, not from the click, so a queue of slow requests does not count.
+struct SlowClockCase {
+  const char* what;
+  bool keeps;
+};
+void PrintTo(const SlowClockCase& c, std::ostream* os) { *os << c.what; }
+
+class SlowClockTest : public FaultProgramTest, public ::testing::WithParamInterface<SlowClockCase> {};
+
+TEST_P(SlowClockTest, ClockSetOnARecorderThatTakesSecondsPerRequestIsCheckedByItsOwnTimes) {
+  // No stored schedule: a full read is four requests.
+  SimulatedRecorder recorder("K53", "1.0");
+  SimulatedRecorder::ClockPage old{};
+  PutU32(old.data(), 1300000000u);  // 2011, running
+  recorder.set_clock_page(old);
+  Start();
+  PlugAndWait(recorder);
+  recorder.set_request_delay_ms(2500);
+  if (!GetParam().keeps) recorder.forget_writes(true, kPageClock);
+  constexpr int kSlowWaitMs = 40000;
+  SeenDialog box;
+  if (GetParam().keeps) {
+    ClickSync();
+    EXPECT_TRUE(gui_test::WaitFor([&] { return StatusText() == "Date Time Updated"; }, kSlowWaitMs)) << StatusText();
+  } else {
+    wxTEST_DIALOG(
+        {
+          ClickSync();
+          EXPECT_TRUE(gui_test::WaitFor([&] { return !box.message.empty(); }, kSlowWaitMs));
+        },
+        RecordBox(&box, [this] { return StatusText(); }));
+    EXPECT_EQ(box.message, kWriteFailedMessage.message);
+    EXPECT_EQ(StatusText(), "DVR Connected");
+  }
+  recorder.set_request_delay_ms(0);
+  ASSERT_NO_FATAL_FAILURE(AwaitQuiet(frame()));
+  const std::int64_t now = now_as_standard_time();
+  EXPECT_EQ(std::llabs(static_cast<std::int64_t>(U32(recorder.clock_page().data())) - now) <= 5, GetParam().keeps);
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorders, SlowClockTest,
+                         ::testing::Values(SlowClockCase{"Keeps", true}, SlowClockCase{"DropsTheWrite", false}),
+                         [](const ::testing::TestParamInfo<SlowClockCase>& info) { return std::string(info.param.what); });
+
+// ---------------------------------------------------------------------------
+// After the first read the status line shows the current page's own state,
+// whatever other pages the read connected.
+
+struct StateBeforePlugCase {
+  const char* what;
+  int tab;
+  bool save;  // Option page: saved after the change
+  const char* before;
+  const char* after;
+};
+void PrintTo(const StateBeforePlugCase& c, std::ostream* os) { *os << c.what; }
+
+class StateBeforePlugTest : public ProgramTest, public ::testing::WithParamInterface<StateBeforePlugCase> {};
+
+TEST_P(StateBeforePlugTest, FirstReadLeavesTheCurrentPagesOwnState) {
+  const StateBeforePlugCase& c = GetParam();
+  Start();
+  if (c.tab == kTabOption) {
+    ClickTab(kTabOption);
+    app_pageOption* option = optionPage();
+    ASSERT_NE(option, nullptr);
+    option->GetModeBox()->SetSelection(1);
+    SendCommand(option->GetModeBox(), wxEVT_COMBOBOX, 1);
+    if (c.save) ClickSync();
+  } else {
+    app_pageTime* time = timePage();
+    time->GetCustomRadio()->SetValue(true);
+    SendCommand(time->GetCustomRadio(), wxEVT_RADIOBUTTON);
+    time->GetDatePicker()->SetValue(wxDateTime(1, wxDateTime::Jun, 2020, 12, 0, 0));
+    wxDateEvent changed(time->GetDatePicker(), time->GetDatePicker()->GetValue(), wxEVT_DATE_CHANGED);
+    time->GetDatePicker()->GetEventHandler()->ProcessEvent(changed);
+  }
+  ASSERT_EQ(StatusText(), c.before);
+
+  Plug(SimulatedRecorder("K53"));
+  ASSERT_TRUE(gui_test::WaitFor([&] { return frame()->GetBanner()->GetModelText() == "K53"; }, kLongWaitMs));
+  ASSERT_NO_FATAL_FAILURE(AwaitQuiet(frame()));
+  EXPECT_EQ(StatusText(), c.after);
+  if (c.tab == kTabDateTime) {
+    // The PC source was connected by the read, not synced.
+    timePage()->GetPcRadio()->SetValue(true);
+    SendCommand(timePage()->GetPcRadio(), wxEVT_RADIOBUTTON);
+    EXPECT_EQ(StatusText(), "DVR Connected");
+    EXPECT_EQ(timePage()->GetCustomState(), kPageNotSynced);
+  }
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StateBeforePlugTest,
+    ::testing::Values(StateBeforePlugCase{"OptionSaved", kTabOption, true, "Option Saved", "Option Saved"},
+                      StateBeforePlugCase{"OptionEdited", kTabOption, false, "Option Not Saved", "Option Not Saved"},
+                      StateBeforePlugCase{"CustomTimeEdited", kTabDateTime, false, "Custom Time Not Sync",
+                                          "Custom Time Not Sync"}),
+    [](const ::testing::TestParamInfo<StateBeforePlugCase>& info) { return std::string(info.param.what); });
+
 }  // namespace
