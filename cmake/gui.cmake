@@ -66,38 +66,40 @@ add_dependencies(brelvo_setup setup_include_check)
 add_executable(BrelvoSetup setup/main.cpp)
 target_link_libraries(BrelvoSetup PRIVATE brelvo_setup)
 
-# GUI tests: real windows, each test on an X server of its own
-# (tests/gui/own_display), so they run in parallel; those that move the
-# pointer run one at a time (cmake/gui_serial_tests.cmake finds them).
-file(GLOB GUI_TEST_SOURCES CONFIGURE_DEPENDS tests/gui/*.cpp)
-add_executable(gui_tests ${GUI_TEST_SOURCES})
-target_link_libraries(gui_tests PRIVATE brelvo_gui GTest::gmock GTest::gtest PkgConfig::BRELVO_GTK)
-target_compile_options(gui_tests PRIVATE ${BRELVO_TEST_COMPILE_OPTIONS})
-# The compiled-in pictures are compared with the PNG files drawn beside them.
-target_compile_definitions(gui_tests PRIVATE BRELVO_ARTWORK_PNG_DIR="${BRELVO_ARTWORK_DIR}/png")
-target_precompile_headers(gui_tests PRIVATE <wx/wx.h> <gtest/gtest.h> <gmock/gmock.h>)
-set_target_properties(gui_tests PROPERTIES UNITY_BUILD ON)
-set_target_properties(gui_tests PROPERTIES
-  CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
-gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  PROPERTIES LABELS "gui" TIMEOUT 300)
-file(WRITE ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake
-  "set(GUI_TEST_SOURCE_DIR \"${CMAKE_CURRENT_SOURCE_DIR}/tests/gui\")\n"
-  "set(GUI_TEST_LIST gui_tests_TESTS)\n"
-  "include(\"${CMAKE_CURRENT_LIST_DIR}/gui_serial_tests.cmake\")\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake)
+if(BRELVO_TESTS)
+  # GUI tests: real windows, each test on an X server of its own
+  # (tests/gui/own_display), so they run in parallel; those that move the
+  # pointer run one at a time (cmake/gui_serial_tests.cmake finds them).
+  file(GLOB GUI_TEST_SOURCES CONFIGURE_DEPENDS tests/gui/*.cpp)
+  add_executable(gui_tests ${GUI_TEST_SOURCES})
+  target_link_libraries(gui_tests PRIVATE brelvo_gui GTest::gmock GTest::gtest PkgConfig::BRELVO_GTK)
+  target_compile_options(gui_tests PRIVATE ${BRELVO_TEST_COMPILE_OPTIONS})
+  # The compiled-in pictures are compared with the PNG files drawn beside them.
+  target_compile_definitions(gui_tests PRIVATE BRELVO_ARTWORK_PNG_DIR="${BRELVO_ARTWORK_DIR}/png")
+  target_precompile_headers(gui_tests PRIVATE <wx/wx.h> <gtest/gtest.h> <gmock/gmock.h>)
+  set_target_properties(gui_tests PROPERTIES UNITY_BUILD ON)
+  set_target_properties(gui_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
+  gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS "gui" TIMEOUT 300)
+  file(WRITE ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake
+    "set(GUI_TEST_SOURCE_DIR \"${CMAKE_CURRENT_SOURCE_DIR}/tests/gui\")\n"
+    "set(GUI_TEST_LIST gui_tests_TESTS)\n"
+    "include(\"${CMAKE_CURRENT_LIST_DIR}/gui_serial_tests.cmake\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake)
 
-# Setup's tests: its own window under Xvfb, linked with Setup's files only.
-file(GLOB SETUP_TEST_SOURCES CONFIGURE_DEPENDS tests/setup/*.cpp)
-add_executable(setup_tests ${SETUP_TEST_SOURCES})
-target_include_directories(setup_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/setup ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(setup_tests PRIVATE brelvo_setup GTest::gtest)
-target_compile_options(setup_tests PRIVATE ${BRELVO_TEST_COMPILE_OPTIONS})
-set_target_properties(setup_tests PROPERTIES
-  CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
-gtest_discover_tests(setup_tests DISCOVERY_MODE PRE_TEST
-  PROPERTIES LABELS "setup" TIMEOUT 120)
+  # Setup's tests: its own window under Xvfb, linked with Setup's files only.
+  file(GLOB SETUP_TEST_SOURCES CONFIGURE_DEPENDS tests/setup/*.cpp)
+  add_executable(setup_tests ${SETUP_TEST_SOURCES})
+  target_include_directories(setup_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/setup ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(setup_tests PRIVATE brelvo_setup GTest::gtest)
+  target_compile_options(setup_tests PRIVATE ${BRELVO_TEST_COMPILE_OPTIONS})
+  set_target_properties(setup_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
+  gtest_discover_tests(setup_tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "setup" TIMEOUT 120)
+endif()
 
 if(BRELVO_BENCH)
   file(GLOB GUI_BENCH_SOURCES CONFIGURE_DEPENDS bench/gui_*.cpp)
@@ -115,4 +117,6 @@ if(BRELVO_BENCH)
   target_link_libraries(bench_controls_frame PRIVATE brelvo_gui)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/catalogs.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/catalog_check.cmake)
+if(BRELVO_TESTS)
+  include(${CMAKE_CURRENT_LIST_DIR}/catalog_check.cmake)
+endif()

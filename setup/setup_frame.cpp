@@ -103,12 +103,11 @@ void wxMainFrame::OnOkClicked(wxCommandEvent&) {
   if (row < 0 || row >= static_cast<int>(languages.size())) row = 0;
   const LanguageEntry& language = languages[row];
 
-  // Extensions in the type database are text; one that is not UTF-8 has no type.
-  const std::string rawExtension = SetupPackageExtension(packageName);
-  const wxString extension = wxString::FromUTF8(rawExtension);
+  // Extensions in the type database are text; one that is not UTF-8 has no
+  // type, and neither has an empty one (the toolkit refuses to look it up).
+  const wxString extension = wxString::FromUTF8(SetupPackageExtension(packageName));
   std::unique_ptr<wxFileType> type;
-  if (!extension.empty() || rawExtension.empty())
-    type.reset(wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
+  if (!extension.empty()) type.reset(wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
   CommandArguments command;
   if (type) command = OpenCommandArguments(*type, SetupPackagePath(packageName));
 

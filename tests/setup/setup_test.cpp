@@ -214,7 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"display_option", {"--display=:98765.msi"}, "--display=:98765.msi"},
         // Bytes that are no text in the locale's encoding reach it unchanged.
         CommandLineCase{"not_utf8", {"pkg-\xE9\xFF\x80.msi"}, "pkg-\xE9\xFF\x80.msi"},
-        CommandLineCase{"unregistered", {"BrelvoWidget1011.brelvonone"}, ""}),
+        CommandLineCase{"unregistered", {"BrelvoWidget1011.brelvonone"}, ""},
+        // An empty extension names no type, and the toolkit is not asked (its
+        // failed assertion fails the test).
+        CommandLineCase{"empty", {""}, ""}, CommandLineCase{"ends_in_dot", {"x."}, ""},
+        CommandLineCase{"only_dot", {"."}, ""}, CommandLineCase{"two_dots_ends_in_dot", {"a.b."}, ""},
+        CommandLineCase{"no_dot_unregistered", {"noext"}, ""},
+        CommandLineCase{"only_extension", {".msi"}, ".msi"},
+        CommandLineCase{"extension_not_utf8", {"pkg.\xE9\xFF"}, ""},
+        // Longer than a file name or a path may be: handed on all the same.
+        CommandLineCase{"long_name", {std::string(5000, 'n') + ".msi"}, std::string(5000, 'n') + ".msi"},
+        CommandLineCase{"long_extension", {"pkg." + std::string(5000, 'x')}, ""}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SetupTest, CancelRunsNothing) {
