@@ -830,6 +830,71 @@ TEST_F(DvrInterfaceTest, FaultyReadsAreRetriedAndNeverPassedOnAsTheRecordersPage
   }
 }
 
+// Every full read names the last sync written before it, so the window can
+// tell which syncs a read comes after, and carries how its clock relates to
+// the last clock write, both times taken here.
+TEST_F(DvrInterfaceTest, FullReadsNameTheLastWriteAndTheirClocksReadBack) {
+  start();
+  SimulatedRecorder recorder = old_recorder();
+  const DeviceRecord first = connect('E', recorder);
+  EXPECT_EQ(first.information[kRecordTagByte], 0);
+  auto read_after = [&](std::int32_t id, DeviceRecord r) {
+    const std::size_t from = bridge.size();
+    send(id, r);
+    auto at = bridge.wait_for(MSG_DATA_READ, 'E', from);
+    EXPECT_TRUE(at.has_value());
+    settle();
+    return at ? bridge.at(*at) : link_test::Received{};
+  };
+  auto tagged = [&](std::uint8_t tag) {
+    DeviceRecord r = record_for('E');
+    r.information[kRecordTagByte] = tag;
+    return r;
+  };
+
+  // Slow requests: the clock is read two requests after it was written.
+  recorder.set_request_delay_ms(100);
+  recorder.set_clock_running(true);
+  DeviceRecord clock = tagged(7);
+  clock.time = 1900000000;
+  const link_test::Received after_clock = read_after(MSG_WRITE_TIME, clock);
+  EXPECT_EQ(after_clock.record().information[kRecordTagByte], 7);
+  EXPECT_EQ(after_clock.clock().write_tag, 7);
+  EXPECT_EQ(after_clock.clock().written, 1900000000);
+  EXPECT_GE(after_clock.clock().ms_since_write, 200);
+  EXPECT_LE(std::llabs(after_clock.record().time -
+                       (1900000000 + after_clock.clock().ms_since_write / 1000)), 1);
+  recorder.set_request_delay_ms(0);
+
+  // A later sync of the settings, then a read that follows no write: both
+  // name the settings' sync, and the clock's write is still the one known.
+  DeviceRecord settings = tagged(8);
+  const Block new_settings = settings_of(2);
+  std::memcpy(settings.settings, new_settings.data(), new_settings.size());
+  for (const link_test::Received& read : {read_after(MSG_WRITE_SETTINGS, settings),
+                                          read_after(MSG_READ_ALL, record_for('E'))}) {
+    EXPECT_EQ(read.record().information[kRecordTagByte], 8);
+    EXPECT_EQ(read.clock().write_tag, 7);
+    EXPECT_EQ(read.clock().written, 1900000000);
+  }
+  // The further-block read carries it as well.
+  DeviceRecord block = record_for('E');
+  block.schedule_packet[1] = 1;
+  EXPECT_EQ(read_after(MSG_READ_NEXT_BLOCK, block).clock().write_tag, 7);
+
+  // A failed write names its sync; a failed clock write leaves no clock known.
+  recorder.inject_fault(Fault::kCheckCondition, true, kPageClock);
+  std::size_t from = bridge.size();
+  send(MSG_WRITE_TIME, tagged(9));
+  auto failed = bridge.wait_for(MSG_WRITE_FAILED, 'E', from);
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(bridge.at(*failed).payload, (std::vector<std::uint8_t>{'E', 9}));
+  settle();
+  const link_test::Received later = read_after(MSG_READ_ALL, record_for('E'));
+  EXPECT_EQ(later.record().information[kRecordTagByte], 9);
+  EXPECT_EQ(later.clock().write_tag, 0);
+}
+
 TEST_F(DvrInterfaceTest, FailedWritesAreReportedAndNotReadBackAsSaved) {
   start();
   enum Write { kSettings, kBlock2, kBlock1, kBlock0, kTime };
