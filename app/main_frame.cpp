@@ -466,12 +466,12 @@ void wxMainFrame::OnSyncClicked() {
       editedSchedule_.reset();
     }
     sync.clock = sent.clock;
-    // The recorder's settings and schedule are what this sync writes now:
-    // an earlier sync of them from another page is no longer checked.
-    if (sync.settings || sync.schedule) {
-      for (AwaitedSync& other : awaited_) {
-        if (other.settings || other.schedule) other = AwaitedSync();
-      }
+    // What this sync writes replaces what an earlier one wrote: that part
+    // of an earlier sync is no longer checked, nor kept over reads.
+    for (AwaitedSync& other : awaited_) {
+      if (sync.settings) other.settings = false;
+      if (sync.schedule) other.schedule.reset();
+      if (!other.settings && !other.schedule && !other.clock) other = AwaitedSync();
     }
     awaited_[static_cast<std::size_t>(currentPage)] = std::move(sync);
   }
@@ -561,15 +561,20 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
       break;
     case MSG_WRITE_FAILED: {
       const std::uint8_t tag = bridge->notified_tag();
-      const std::int32_t pageId = tag != 0 && orderOfTag_[tag] != 0 ? pageOfTag_[tag] : currentPage;
+      const bool known = tag != 0 && orderOfTag_[tag] != 0;
+      const std::int32_t pageId = known ? pageOfTag_[tag] : currentPage;
       if (pageId >= 0 && pageId < kPageCount) {
         AwaitedSync& sync = awaited_[static_cast<std::size_t>(pageId)];
-        if (sync.tag == tag) {
-          KeepSentSchedule(sync.schedule.get());
-          sync = AwaitedSync();
+        // A sync that a later one has replaced whole leaves the page to that
+        // one; the user is still told.
+        if (!known || sync.tag == tag) {
+          if (sync.tag == tag) {
+            KeepSentSchedule(sync.schedule.get());
+            sync = AwaitedSync();
+          }
+          MarkNotKept(pageId);
         }
       }
-      MarkNotKept(pageId);
       KeepUsersSchedule();
       ShowCurrentState();
       if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
@@ -639,7 +644,9 @@ bool wxMainFrame::HasUnsentEdits(std::int32_t pageId) const {
 
 bool wxMainFrame::HoldsChoices(std::int32_t pageId) const {
   if (pageId < 0 || pageId >= kPageCount) return false;
-  return HasUnsentEdits(pageId) || awaited_[static_cast<std::size_t>(pageId)].tag != 0;
+  // A schedule awaited alone is kept apart (KeepUsersSchedule).
+  const AwaitedSync& sync = awaited_[static_cast<std::size_t>(pageId)];
+  return HasUnsentEdits(pageId) || (sync.tag != 0 && (sync.settings || sync.clock));
 }
 
 bool wxMainFrame::SyncKept(const AwaitedSync& sync) const {

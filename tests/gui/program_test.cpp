@@ -1094,6 +1094,30 @@ TEST_F(SyncPageTest, SettingsSyncFollowedAtOnceByAClockSyncIsCheckedAsWell) {
   EXPECT_TRUE(catcher_->seen.empty());
 }
 
+TEST_F(SyncPageTest, FailedSyncReplacedByALaterOneOfThePageLeavesThePageToThatOne) {
+  ASSERT_NO_FATAL_FAILURE(Open(SyncedPage::kSettings));
+  Choose(0);
+  recorder_.set_request_delay_ms(60);
+  recorder_.inject_fault(Fault::kCheckCondition, true, kPageSettings);
+  recorder_.clear_log();
+  ClickSync();
+  Choose(1);
+  SeenDialog box;
+  wxTEST_DIALOG(
+      {
+        ClickSync();  // before the first one's write was answered
+        EXPECT_TRUE(gui_test::WaitFor([&] { return !box.message.empty(); }, kLongWaitMs));
+      },
+      RecordBox(&box, [this] { return StatusText(); }));
+  EXPECT_EQ(box.message, kWriteFailedMessage.message);
+  ASSERT_NO_FATAL_FAILURE(AwaitFullReads(ReadBacks()));
+  EXPECT_EQ(StatusText(), "Settings Saved");
+  EXPECT_EQ(Shown(), 1);
+  EXPECT_EQ(SettingsRecord(recorder_.settings()), frame()->GetDeviceState().settings);
+  EXPECT_NE(SettingsRecord(recorder_.settings()), SettingsRecord(OldSettings()));
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
 struct LostReadBackCase {
   const char* what;
   std::uint8_t forgotten;  // the page the recorder keeps nothing of; 0: it keeps all
