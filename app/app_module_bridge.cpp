@@ -265,7 +265,6 @@ void app_module_bridge::send_time(const std::int64_t* time) {
   rename_misdated_files(letter, kBrandWord, [this] { show_box(kBoxRenameFailed); });
   begin_sync();
   sent_.clock = true;
-  sent_.time = time != nullptr ? *time : now_as_standard_time();
   DeviceRecord record{};
   record.drive_letter = static_cast<std::uint8_t>(letter);
   record.information[kRecordTagByte] = sent_.tag;
@@ -279,7 +278,6 @@ void app_module_bridge::begin_sync() {
   sent_.record = SettingsRecord();
   sent_.schedule.reset();
   sent_.clock = false;
-  sent_.time = 0;
 }
 
 void app_module_bridge::send_settings(const SettingsRecord& settings) {

@@ -30,8 +30,7 @@ struct SentSync {
   bool settings = false;
   SettingsRecord record;
   std::unique_ptr<ScheduleData> schedule;  // as written, when it was
-  bool clock = false;
-  std::int64_t time = 0;  // the clock asked for (the PC's standard time then for "now")
+  bool clock = false;  // the recorder module reports the time it wrote (ClockReadBack)
 };
 
 class app_module_bridge final : public module, public RecorderRequests {
