@@ -706,23 +706,40 @@ TEST_F(TimePageTest, CalendarDropsDownAndItsDayIsTaken) {
   date->CloseCalendar();
 }
 
+class TimePageLanguageTest : public TimePageTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The page built anew in the language's locale and catalog, as the
+  // program starts in it.
+  void BuildInLanguage() {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(wxPathOnly(BRELVO_CATALOG_DIR).utf8_str()), 0);
+    languageLocale_.reset(CreateProgramLocale(GetParam()));
+    ASSERT_EQ(::chdir(cwd), 0);
+    ASSERT_NE(languageLocale_, nullptr);
+    locale_ = languageLocale_.get();
+    owned_.reset(MakeManager(bridge_.get(), boxes_.get())->CreatePage(kPageTime));
+    page_ = dynamic_cast<app_pageTime*>(owned_.get());
+    ASSERT_NE(page_, nullptr);
+  }
+
+  void TearDown() override {
+    owned_.reset();
+    page_ = nullptr;
+    locale_ = nullptr;
+    languageLocale_.reset();
+    TimePageTest::TearDown();
+  }
+
+  std::unique_ptr<wxLocale> languageLocale_;
+};
+
 // The pickers read alike in every language: the PC date's "%d %b, %Y" with
 // the language's month, a 24-hour time, both whole in their fields. With
 // BRELVO_TIME_SHOTS set to a folder, the page is kept there as a screenshot
 // per language, the calendar open.
-class TimePageLanguageTest : public TimePageTest, public ::testing::WithParamInterface<const char*> {};
-
 TEST_P(TimePageLanguageTest, PickersShowTheDateAndTimeFormatsInTheLanguage) {
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(::chdir(wxPathOnly(BRELVO_CATALOG_DIR).utf8_str()), 0);
-  std::unique_ptr<wxLocale> locale(CreateProgramLocale(GetParam()));
-  ASSERT_EQ(::chdir(cwd), 0);
-  ASSERT_NE(locale, nullptr);
-  locale_ = locale.get();
-  owned_.reset(MakeManager(bridge_.get(), boxes_.get())->CreatePage(kPageTime));
-  page_ = dynamic_cast<app_pageTime*>(owned_.get());
-  ASSERT_NE(page_, nullptr);
+  ASSERT_NO_FATAL_FAILURE(BuildInLanguage());
   EditCustom();
   CountChanges();
   layout_DatePicker* date = page_->GetDatePicker();
@@ -762,9 +779,6 @@ TEST_P(TimePageLanguageTest, PickersShowTheDateAndTimeFormatsInTheLanguage) {
     EXPECT_EQ(0, wxExecute(argv, wxEXEC_SYNC)) << file;
     date->CloseCalendar();
   }
-  owned_.reset();
-  page_ = nullptr;
-  locale_ = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TimePageLanguageTest,
