@@ -1,5 +1,6 @@
 #include "widgets/layout_DateTimePicker.h"
 
+#include <gtk/gtk.h>
 #include <wx/dateevt.h>
 #include <wx/dcclient.h>
 #include <wx/popupwin.h>
@@ -8,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -193,6 +195,45 @@ std::vector<wxString> DateSamples() {
   return samples;
 }
 
+int NativeTextWidth(GtkWidget* widget, const wxString& text) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, text.utf8_str());
+  int width = 0;
+  pango_layout_get_pixel_size(layout, &width, nullptr);
+  g_object_unref(layout);
+  return width;
+}
+
+// GTK makes a day's column of its calendar as wide as the widest day number
+// or weekday name. The names (the C library's, as GTK takes them) space the
+// days out in most languages; the one-ideograph Chinese names do not, and
+// two-digit days run together. Such columns get padding enough for a blank
+// either side of a day.
+void SpaceCalendarDays(wxCalendarCtrl* calendar) {
+  auto* widget = static_cast<GtkWidget*>(calendar->GetHandle());
+  if (widget == nullptr || !GTK_IS_CALENDAR(widget)) return;
+  int day = 0;
+  for (int d = 10; d <= 31; ++d) day = std::max(day, NativeTextWidth(widget, wxString::Format("%d", d)));
+  int widest = day;
+  for (int wd = 0; wd < 7; ++wd) {
+    const wxString name = wxDateTime::GetWeekDayName(static_cast<wxDateTime::WeekDay>(wd), wxDateTime::Name_Abbr);
+    widest = std::max(widest, NativeTextWidth(widget, name));
+  }
+  GtkStyleContext* context = gtk_widget_get_style_context(widget);
+  gtk_style_context_save(context);
+  gtk_style_context_add_class(context, "day-number");
+  GtkBorder padding{};
+  gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
+  gtk_style_context_restore(context);
+  const int missing = day + 2 * NativeTextWidth(widget, " ") - (widest + padding.left + padding.right);
+  if (missing <= 0) return;
+  const std::string css = "calendar.day-number { padding-left: " + std::to_string(padding.left + missing / 2) +
+                          "px; padding-right: " + std::to_string(padding.right + missing - missing / 2) + "px; }";
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
 }  // namespace
 
 layout_DatePicker::layout_DatePicker(wxWindow* parent, wxWindowID id, const wxDateTime& value, const wxPoint& pos,
@@ -258,6 +299,9 @@ void layout_DatePicker::BuildCalendar() {
   popup_ = new wxPopupTransientWindow(this, wxBORDER_SIMPLE);
   calendar_ = new wxCalendarCtrl(popup_, wxID_ANY, GetValue(), wxPoint(0, 0), wxDefaultSize,
                                  wxCAL_SHOW_HOLIDAYS);
+  SpaceCalendarDays(calendar_);
+  // Measured when it was created, before the padding.
+  calendar_->InvalidateBestSize();
   calendar_->SetSize(calendar_->GetBestSize());
   popup_->SetClientSize(calendar_->GetSize());
   // Every day selected is taken. The native calendar keeps its mouse

@@ -3,11 +3,14 @@
 // states, and what a sync hands the bridge (against a simulated recorder's
 // drive, so misdated recordings show whether the clock step ran).
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/datectrl.h>
+#include <wx/display.h>
 #include <wx/dateevt.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/popupwin.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
@@ -19,6 +22,7 @@
 #include <wx/utils.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -32,6 +36,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -706,23 +711,40 @@ TEST_F(TimePageTest, CalendarDropsDownAndItsDayIsTaken) {
   date->CloseCalendar();
 }
 
+class TimePageLanguageTest : public TimePageTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The page built anew in the language's locale and catalog, as the
+  // program starts in it.
+  void BuildInLanguage() {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(wxPathOnly(BRELVO_CATALOG_DIR).utf8_str()), 0);
+    languageLocale_.reset(CreateProgramLocale(GetParam()));
+    ASSERT_EQ(::chdir(cwd), 0);
+    ASSERT_NE(languageLocale_, nullptr);
+    locale_ = languageLocale_.get();
+    owned_.reset(MakeManager(bridge_.get(), boxes_.get())->CreatePage(kPageTime));
+    page_ = dynamic_cast<app_pageTime*>(owned_.get());
+    ASSERT_NE(page_, nullptr);
+  }
+
+  void TearDown() override {
+    owned_.reset();
+    page_ = nullptr;
+    locale_ = nullptr;
+    languageLocale_.reset();
+    TimePageTest::TearDown();
+  }
+
+  std::unique_ptr<wxLocale> languageLocale_;
+};
+
 // The pickers read alike in every language: the PC date's "%d %b, %Y" with
 // the language's month, a 24-hour time, both whole in their fields. With
 // BRELVO_TIME_SHOTS set to a folder, the page is kept there as a screenshot
 // per language, the calendar open.
-class TimePageLanguageTest : public TimePageTest, public ::testing::WithParamInterface<const char*> {};
-
 TEST_P(TimePageLanguageTest, PickersShowTheDateAndTimeFormatsInTheLanguage) {
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(::chdir(wxPathOnly(BRELVO_CATALOG_DIR).utf8_str()), 0);
-  std::unique_ptr<wxLocale> locale(CreateProgramLocale(GetParam()));
-  ASSERT_EQ(::chdir(cwd), 0);
-  ASSERT_NE(locale, nullptr);
-  locale_ = locale.get();
-  owned_.reset(MakeManager(bridge_.get(), boxes_.get())->CreatePage(kPageTime));
-  page_ = dynamic_cast<app_pageTime*>(owned_.get());
-  ASSERT_NE(page_, nullptr);
+  ASSERT_NO_FATAL_FAILURE(BuildInLanguage());
   EditCustom();
   CountChanges();
   layout_DatePicker* date = page_->GetDatePicker();
@@ -762,9 +784,97 @@ TEST_P(TimePageLanguageTest, PickersShowTheDateAndTimeFormatsInTheLanguage) {
     EXPECT_EQ(0, wxExecute(argv, wxEXEC_SYNC)) << file;
     date->CloseCalendar();
   }
-  owned_.reset();
-  page_ = nullptr;
-  locale_ = nullptr;
+}
+
+// The blank between one day and the next, in each row of the drawn calendar
+// that shows seven two-digit days in dark ink (fourteen digits: the other
+// months' days and the weekday names are grey).
+std::vector<int> GapsBetweenTwoDigitDays(GtkWidget* calendar) {
+  const int width = gtk_widget_get_allocated_width(calendar);
+  const int height = gtk_widget_get_allocated_height(calendar);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  gtk_widget_draw(calendar, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  auto dark = [&](int x, int y) {
+    const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+    const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+    return 299 * r + 587 * g + 114 * b < 110 * 1000;
+  };
+  auto rowInked = [&](int y) {
+    for (int x = 0; x < width; ++x)
+      if (dark(x, y)) return true;
+    return false;
+  };
+  std::vector<int> gaps;
+  for (int top = 0; top < height;) {
+    if (!rowInked(top)) {
+      ++top;
+      continue;
+    }
+    int bottom = top;
+    while (bottom + 1 < height && rowInked(bottom + 1)) ++bottom;
+    // The band's runs of inked columns.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < width; ++x) {
+      bool inked = false;
+      for (int y = top; y <= bottom && !inked; ++y) inked = dark(x, y);
+      if (!inked) continue;
+      if (!runs.empty() && runs.back().second == x - 1) {
+        runs.back().second = x;
+      } else {
+        runs.emplace_back(x, x);
+      }
+    }
+    if (runs.size() == 14) {
+      for (std::size_t day = 1; day < 7; ++day) gaps.push_back(runs[2 * day].first - runs[2 * day - 1].second - 1);
+    }
+    top = bottom + 1;
+  }
+  cairo_surface_destroy(surface);
+  return gaps;
+}
+
+// Two-digit days stand apart in the drop-down calendar, two blanks at least
+// between one and the next: the one-ideograph Chinese weekday names alone
+// leave them touching. The calendar is whole and on the screen. GTK takes
+// the weekday names once per process: the test speaks for its language when
+// it runs on its own, as ctest runs it.
+TEST_P(TimePageLanguageTest, CalendarDaysStandApart) {
+  ASSERT_NO_FATAL_FAILURE(BuildInLanguage());
+  EditCustom();
+  layout_DatePicker* date = page_->GetDatePicker();
+  // The selected day in the first row.
+  date->SetValue(wxDateTime(1, wxDateTime::Dec, 2024));
+  date->OpenCalendar();
+  wxCalendarCtrl* calendar = date->GetCalendar();
+  ASSERT_NE(calendar, nullptr);
+  auto* widget = static_cast<GtkWidget*>(calendar->GetHandle());
+  ASSERT_TRUE(GTK_IS_CALENDAR(widget));
+  ASSERT_TRUE(gui_test::WaitFor([widget] { return gtk_widget_get_mapped(widget) != FALSE; }));
+  gui_test::Yield();
+
+  const std::vector<int> gaps = GapsBetweenTwoDigitDays(widget);
+  ASSERT_GE(gaps.size(), 6u) << "no row of seven two-digit days told apart";
+  const int blank = calendar->GetTextExtent(" ").x;
+  ASSERT_GT(blank, 0);
+  EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), 2 * blank);
+
+  int minimum = 0;
+  int natural = 0;
+  gtk_widget_get_preferred_width(widget, &minimum, &natural);
+  EXPECT_GE(gtk_widget_get_allocated_width(widget), natural);
+  gtk_widget_get_preferred_height(widget, &minimum, &natural);
+  EXPECT_GE(gtk_widget_get_allocated_height(widget), natural);
+  const wxRect popup = date->GetCalendarPopup()->GetScreenRect();
+  EXPECT_TRUE(popup.Contains(calendar->GetScreenRect()));
+  EXPECT_TRUE(wxDisplay(date->GetCalendarPopup()).GetGeometry().Contains(popup));
+  date->CloseCalendar();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TimePageLanguageTest,
