@@ -148,11 +148,18 @@ struct KnownValue {
   const char* fallback;  // as the warning names it
 };
 const KnownValue kKnownValues[] = {
+    // Only the languages there are: any other code names no catalog.
     {kConfigCurrentLanguage, ConfigType::kText, 0, "en_US (the default)"},
     {kConfigCurrentSettingsMode, ConfigType::kNumber, kConfigLastSettingsMode, "0 (the default, Express Mode)"},
 };
 
 }  // namespace
+
+bool is_config_language(const std::string& code) {
+  for (const char* known : kConfigLanguageCodes)
+    if (code == known) return true;
+  return false;
+}
 
 std::string config_path() {
   const std::string explicit_file = env(kConfigFileVariable);
@@ -361,7 +368,8 @@ std::vector<ConfigWarning> ConfigText::warnings() const {
       if (line.value.empty() && (line.type.empty() || line.type == kTextType)) break;
       bool usable = false;
       if (known.type == ConfigType::kText) {
-        usable = text_of(line).has_value();
+        const auto text = text_of(line);
+        usable = text && is_config_language(*text);
       } else {
         const auto number = number_of(line);
         usable = number && *number <= known.last;

@@ -33,7 +33,8 @@
 //
 // Reading the file (ConfigAccess::kQuery) reports on stderr, once for each, the
 // lines that are neither blank, comments nor values, and the line of
-// CurrentLanguage or CurrentSettingsMode when its value cannot be used, with
+// CurrentLanguage or CurrentSettingsMode when its value cannot be used (a
+// language other than kConfigLanguageCodes, a mode other than 0 or 1), with
 // the file, the line number and the default used instead.
 #pragma once
 
@@ -53,6 +54,12 @@ inline constexpr char kConfigDefaultLanguage[] = "en_US";
 inline constexpr std::uint32_t kConfigDefaultSettingsMode = 0;
 // The settings modes there are: 0 and 1.
 inline constexpr std::uint32_t kConfigLastSettingsMode = 1;
+// The languages there are, as the Option page offers and stores them.
+inline constexpr const char* kConfigLanguageCodes[] = {"zh_CN", "zh_TW", "en_US", "fr_FR",
+                                                       "de_DE", "it_IT", "ms_MY"};
+
+// Whether code is one of kConfigLanguageCodes, compared exactly.
+bool is_config_language(const std::string& code);
 
 // Room for a text value read back, in characters (UTF-16 units as the original
 // buffer counted them), its terminating NUL included: a longer text does not

@@ -309,7 +309,7 @@ TEST(ConfigTextTest, UnusableLinesAreReportedWithTheirDefault) {
   const std::string ignored = "; the line is ignored";
   const std::string language = "; it is en_US (the default)";
   const std::string mode = "; it is 0 (the default, Express Mode)";
-  const std::vector<WarningCase> cases = {
+  std::vector<WarningCase> cases = {
       {"# note\n; note\n\n  \nCurrentLanguage=de_DE\nCurrentSettingsMode=1\nOther=x:y\n", {}},
       {"CurrentLanguage=\nCurrentSettingsMode=text:\n", {}},  // empty: as if missing
       {"[Widget]\n=x\n", {{1, "\"[Widget]\"" + ignored}, {2, "\"=x\"" + ignored}}},
@@ -323,7 +323,17 @@ TEST(ConfigTextTest, UnusableLinesAreReportedWithTheirDefault) {
       {"CurrentSettingsMode=1\nCurrentSettingsMode=zzz\n", {}},
       {"CurrentLanguage=" + std::string(300, 'a') + "\n",
        {{1, "\"CurrentLanguage=" + std::string(64, 'a') + "...\"" + language}}},
+      // Only the languages the Option page offers, spelt as it stores them.
+      {"CurrentLanguage=pt_BR\n", {{1, "CurrentLanguage from \"CurrentLanguage=pt_BR\"" + language}}},
+      {"CurrentLanguage=text:de_de\n", {{1, "CurrentLanguage from \"CurrentLanguage=text:de_de\"" + language}}},
+      {"CurrentLanguage=text:../../xx\n", {{1, "\"CurrentLanguage=text:../../xx\"" + language}}},
+      {"CurrentLanguage=number:1\n", {{1, "\"CurrentLanguage=number:1\"" + language}}},
+      {"CurrentLanguage=text:de_DE\\0junk\n", {}},  // up to the NUL, as read
   };
+  for (const char* code : {"zh_CN", "zh_TW", "en_US", "fr_FR", "de_DE", "it_IT", "ms_MY"}) {
+    cases.push_back({"CurrentLanguage=" + std::string(code) + "\n", {}});
+    cases.push_back({"CurrentLanguage=text:" + std::string(code) + "\r\n", {}});
+  }
   for (const WarningCase& c : cases) {
     const std::vector<platform::ConfigWarning> warnings = platform::ConfigText(c.content).warnings();
     ASSERT_EQ(warnings.size(), c.expected.size()) << c.content;
