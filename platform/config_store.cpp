@@ -21,6 +21,8 @@ constexpr char kTextType[] = "text";
 constexpr char kNumberType[] = "number";
 // A configuration is a few lines; anything this big is not ours.
 constexpr std::size_t kMaxFileSize = 1 << 20;
+// Editors on Windows may start a UTF-8 file with this.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string env(const char* name) {
   const char* value = std::getenv(name);
@@ -36,9 +38,11 @@ std::string_view trim_view(std::string_view text) {
 
 std::string trim(const std::string& text) { return std::string(trim_view(text)); }
 
-// A line without the carriage return a Windows editor leaves.
-std::string_view body_of(const std::string& raw) {
+// A line without the carriage return a Windows editor leaves, nor the
+// byte-order mark it may put before the first.
+std::string_view body_of(const std::string& raw, bool marked) {
   std::string_view body = raw;
+  if (marked) body.remove_prefix(kByteOrderMark.size());
   if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
   return body;
 }
@@ -59,6 +63,8 @@ bool same_name(const std::string& a, const std::string& b) {
 bool valid_name(const std::string& name) {
   if (name.empty() || name != trim(name)) return false;
   if (name[0] == '#' || name[0] == ';') return false;
+  // Written as the first line, it would be read as the byte-order mark.
+  if (std::string_view(name).substr(0, kByteOrderMark.size()) == kByteOrderMark) return false;
   for (char c : name) {
     if (c == '=' || c == '\n' || c == '\r' || c == '\0') return false;
   }
@@ -253,9 +259,10 @@ ConfigText::ConfigText(const std::string& content) {
     if (end == std::string::npos) end = content.size();
     Line line;
     line.raw.assign(content, start, end - start);
+    line.marked = start == 0 && std::string_view(line.raw).substr(0, kByteOrderMark.size()) == kByteOrderMark;
     start = end + 1;
 
-    const std::string_view body = body_of(line.raw);
+    const std::string_view body = body_of(line.raw, line.marked);
     const std::string_view lead = trim_view(body);
     const auto equals = body.find('=');
     if (!lead.empty() && lead[0] != '#' && lead[0] != ';' && equals != std::string_view::npos) {
@@ -330,7 +337,8 @@ bool ConfigText::set(const std::string& name, ConfigType type, const std::string
   for (Line& old : lines_) {
     if (!old.name.empty() && same_name(old.name, name)) {
       line.name = old.name;  // the name keeps the spelling it has in the file
-      line.raw = line.name + "=" + line.type + ":" + stored;
+      line.marked = old.marked;
+      line.raw = std::string(line.marked ? kByteOrderMark : "") + line.name + "=" + line.type + ":" + stored;
       old = std::move(line);
       return true;
     }
@@ -345,7 +353,7 @@ std::vector<ConfigWarning> ConfigText::warnings() const {
   bool seen[std::size(kKnownValues)] = {};
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
-    const std::string_view body = body_of(line.raw);
+    const std::string_view body = body_of(line.raw, line.marked);
     const std::string_view lead = trim_view(body);
     if (lead.empty() || lead[0] == '#' || lead[0] == ';') continue;
     const auto quoted = [&body] { return "\"" + shortened(body) + "\""; };

@@ -8,7 +8,8 @@
 // $HOME/.config/brelvo/widget.conf.
 //
 // Format: one value a line, "Name=value" or, as the Option page writes it,
-// "Name=type:value" with type "text" or "number":
+// "Name=type:value" with type "text" or "number"; a UTF-8 byte-order mark
+// before the first line is skipped (and kept when the file is rewritten):
 //
 //   CurrentLanguage=de_DE            CurrentLanguage=text:de_DE
 //   CurrentSettingsMode=1            CurrentSettingsMode=number:1
@@ -108,6 +109,7 @@ class ConfigText {
     std::string name;   // empty when the line holds no value
     std::string type;   // "text", "number", another word, or empty for a plain value
     std::string value;  // decoded (typed texts unescaped, plain values trimmed)
+    bool marked = false;  // raw begins with the file's byte-order mark (first line only)
   };
 
   const Line* find(const std::string& name) const;

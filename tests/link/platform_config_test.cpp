@@ -252,7 +252,7 @@ TEST_F(ConfigStoreTest, NamesThatWouldBreakTheLineAreRefused) {
   write_file(path(), "");
   ConfigStore store;
   ASSERT_TRUE(store.open(ConfigAccess::kSetValue, path()));
-  for (const std::string name : {"", "a=b", "line\nbreak", "#comment", " padded"}) {
+  for (const std::string name : {"", "a=b", "line\nbreak", "#comment", " padded", "\xEF\xBB\xBFmarked"}) {
     EXPECT_FALSE(store.set_text(name, "x")) << name;
   }
   EXPECT_EQ(read_file(path()), "");
@@ -329,6 +329,13 @@ TEST(ConfigTextTest, UnusableLinesAreReportedWithTheirDefault) {
       {"CurrentLanguage=text:../../xx\n", {{1, "\"CurrentLanguage=text:../../xx\"" + language}}},
       {"CurrentLanguage=number:1\n", {{1, "\"CurrentLanguage=number:1\"" + language}}},
       {"CurrentLanguage=text:de_DE\\0junk\n", {}},  // up to the NUL, as read
+      // A byte-order mark is not part of the first line.
+      {"\xEF\xBB\xBF# note\n", {}},
+      {"# note\n\xEF\xBB\xBF# later\n", {{2, ignored}}},  // only the file's start
+      {"\xEF\xBB\xBF\r\nCurrentLanguage=de_DE\n", {}},
+      {"\xEF\xBB\xBF[Widget]\n", {{1, "cannot read \"[Widget]\"" + ignored}}},
+      {"\xEF\xBB\xBF CurrentLanguage = xx\n", {{1, "CurrentLanguage from \" CurrentLanguage = xx\"" + language}}},
+      {"\xEF\xBB\xBF" "CurrentSettingsMode=2\n", {{1, "\"CurrentSettingsMode=2\"" + mode}}},
   };
   for (const char* code : {"zh_CN", "zh_TW", "en_US", "fr_FR", "de_DE", "it_IT", "ms_MY"}) {
     cases.push_back({"CurrentLanguage=" + std::string(code) + "\n", {}});
@@ -366,6 +373,56 @@ TEST_F(ConfigStoreTest, ReadingReportsOnStderrOnceAndWritingDoesNot) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   // What was written is the typed form, the user's plain line kept.
   EXPECT_EQ(read_file(path()), "CurrentLanguage=de_DE\nCurrentSettingsMode=number:1\n");
+}
+
+// What reading a file says on stderr, captured.
+std::string stderr_of_reading(const std::string& path, bool* opened = nullptr) {
+  ::testing::internal::CaptureStderr();
+  ConfigStore store;
+  const bool open = store.open(ConfigAccess::kQuery, path);
+  if (opened) *opened = open;
+  return ::testing::internal::GetCapturedStderr();
+}
+
+// A file that begins with a UTF-8 byte-order mark, as some editors save it.
+struct MarkedCase {
+  std::string content;  // after the mark
+  std::optional<std::string> language;
+  std::optional<std::uint32_t> mode;
+  std::string rewritten;  // after the mark, once French and Custom Mode are set
+};
+
+TEST_F(ConfigStoreTest, ByteOrderMarkIsSkippedAndKept) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::vector<MarkedCase> cases = {
+      {"CurrentLanguage=de_DE\n", "de_DE", std::nullopt,
+       "CurrentLanguage=text:fr_FR\nCurrentSettingsMode=number:1\n"},
+      {"CurrentLanguage=text:it_IT\r\nCurrentSettingsMode=number:1\r\n", "it_IT", 1u,
+       "CurrentLanguage=text:fr_FR\nCurrentSettingsMode=number:1\n"},
+      {"CurrentSettingsMode=1\nCurrentLanguage=zh_TW", "zh_TW", 1u,
+       "CurrentSettingsMode=number:1\nCurrentLanguage=text:fr_FR\n"},
+      {"# written by hand\nCurrentLanguage=ms_MY\n", "ms_MY", std::nullopt,
+       "# written by hand\nCurrentLanguage=text:fr_FR\nCurrentSettingsMode=number:1\n"},
+      // The mark alone is a blank line, kept.
+      {"", std::nullopt, std::nullopt, "\nCurrentLanguage=text:fr_FR\nCurrentSettingsMode=number:1\n"},
+  };
+  for (const MarkedCase& c : cases) {
+    write_file(path(), mark + c.content);
+    bool opened = false;
+    EXPECT_EQ(stderr_of_reading(path(), &opened), "") << c.content;
+    ASSERT_TRUE(opened);
+    ConfigStore store;
+    ASSERT_TRUE(store.open(ConfigAccess::kSetValue, path()));
+    EXPECT_EQ(store.query_text(kConfigCurrentLanguage), c.language) << c.content;
+    EXPECT_EQ(store.query_number(kConfigCurrentSettingsMode), c.mode) << c.content;
+    ASSERT_TRUE(store.set_text(kConfigCurrentLanguage, "fr_FR"));
+    ASSERT_TRUE(store.set_number(kConfigCurrentSettingsMode, 1));
+    // The mark stays where it was, at the very start.
+    EXPECT_EQ(read_file(path()), mark + c.rewritten) << c.content;
+    ConfigStore again;
+    ASSERT_TRUE(again.open(ConfigAccess::kQuery, path()));
+    EXPECT_EQ(again.query_text(kConfigCurrentLanguage), "fr_FR");
+  }
 }
 
 TEST_F(ConfigStoreTest, TextLongerThanTheReadBufferDoesNotRead) {
