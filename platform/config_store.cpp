@@ -21,6 +21,9 @@ constexpr char kTextType[] = "text";
 constexpr char kNumberType[] = "number";
 // A configuration is a few lines; anything this big is not ours.
 constexpr std::size_t kMaxFileSize = 1 << 20;
+// Enough to show what is wrong with a file that is not ours, short of
+// flooding the terminal with it.
+constexpr std::size_t kMaxWarningsShown = 10;
 // Editors on Windows may start a UTF-8 file with this.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -460,8 +463,14 @@ bool ConfigStore::open(ConfigAccess access, const std::string& path) {
   // Said when the file is read for its values, not again when it is opened
   // to be written.
   if (access == ConfigAccess::kQuery) {
-    for (const ConfigWarning& warning : text_.warnings())
-      std::fprintf(stderr, "warning: %s\n", format_config_warning(path, warning).c_str());
+    const std::vector<ConfigWarning> warnings = text_.warnings();
+    for (std::size_t i = 0; i < warnings.size() && i < kMaxWarningsShown; ++i)
+      std::fprintf(stderr, "warning: %s\n", format_config_warning(path, warnings[i]).c_str());
+    if (warnings.size() > kMaxWarningsShown) {
+      const std::size_t more = warnings.size() - kMaxWarningsShown;
+      std::fprintf(stderr, "warning: %s: %zu more %s not read\n", path.c_str(), more,
+                   more == 1 ? "line was" : "lines were");
+    }
   }
   return true;
 }

@@ -36,7 +36,8 @@
 // lines that are neither blank, comments nor values, and the line of
 // CurrentLanguage or CurrentSettingsMode when its value cannot be used (a
 // language other than kConfigLanguageCodes, a mode other than 0 or 1), with
-// the file, the line number and the default used instead.
+// the file, the line number and the default used instead; the first ten such
+// lines, then how many more there are.
 #pragma once
 
 #include <cstddef>

@@ -384,6 +384,13 @@ std::string stderr_of_reading(const std::string& path, bool* opened = nullptr) {
   return ::testing::internal::GetCapturedStderr();
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 // A file that begins with a UTF-8 byte-order mark, as some editors save it.
 struct MarkedCase {
   std::string content;  // after the mark
@@ -422,6 +429,54 @@ TEST_F(ConfigStoreTest, ByteOrderMarkIsSkippedAndKept) {
     ConfigStore again;
     ASSERT_TRUE(again.open(ConfigAccess::kQuery, path()));
     EXPECT_EQ(again.query_text(kConfigCurrentLanguage), "fr_FR");
+  }
+}
+
+// A file that is not a configuration at all: a few lines tell what is
+// wrong, one more how many were left unsaid.
+struct FloodCase {
+  std::string name;
+  std::string content;
+  std::string last;  // the last line said, "" when all are said
+};
+
+TEST_F(ConfigStoreTest, AtMostTenUnreadableLinesAreSaidThenHowManyMore) {
+  constexpr std::size_t kShown = 10;  // the store's limit
+  auto junk = [](std::size_t lines) {
+    std::string content;
+    for (std::size_t i = 0; i < lines; ++i) content += "junk " + std::to_string(i) + "\n";
+    return content;
+  };
+  // Bytes a small program file might hold: no '\n' in them, one every 64.
+  std::string binary;
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 1; i <= 64 * 64; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char byte = static_cast<char>(seed >> 16);
+    if (byte == '\n' || byte == '=' || byte == '#' || byte == ';' || byte == ' ' || byte == '\t') byte = 'x';
+    binary += i % 64 == 0 ? '\n' : byte;
+  }
+  const std::vector<FloodCase> cases = {
+      {"Nine", junk(9), ""},
+      {"Ten", junk(10), ""},
+      {"Eleven", junk(11), "1 more line was not read"},
+      {"ManyJunkLines", junk(40000), "39990 more lines were not read"},
+      {"Binary", binary, "54 more lines were not read"},
+      // Values that cannot be used count as lines not read too.
+      {"JunkThenValues", junk(10) + "CurrentSettingsMode=2\nCurrentLanguage=xx\n", "2 more lines were not read"},
+      // Comments and blanks are no lines to tell of.
+      {"CommentsBetween", "#\n\n" + junk(5) + "; note\n\n" + junk(5), ""},
+  };
+  for (const FloodCase& c : cases) {
+    write_file(path(), c.content);
+    const std::vector<platform::ConfigWarning> warnings = platform::ConfigText(c.content).warnings();
+    const std::vector<std::string> said = lines_of(stderr_of_reading(path()));
+    ASSERT_EQ(said.size(), std::min(warnings.size(), kShown) + (c.last.empty() ? 0 : 1)) << c.name;
+    for (std::size_t i = 0; i < std::min(warnings.size(), kShown); ++i)
+      EXPECT_EQ(said[i], "warning: " + platform::format_config_warning(path(), warnings[i])) << c.name;
+    if (!c.last.empty()) {
+      EXPECT_EQ(said.back(), "warning: " + path() + ": " + c.last) << c.name;
+    }
   }
 }
 
