@@ -224,15 +224,20 @@ std::string unescape_config_text(const std::string& text) {
   return out;
 }
 
-bool ConfigStore::read_content(const std::string& path, std::string& content) {
+bool ConfigStore::read_content(const std::string& path, std::string& content, bool* too_big) {
+  if (too_big) *too_big = false;
   // The size is looked at before anything is read, and no more than the
   // limit is ever read: a huge file costs nothing.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > kMaxFileSize) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileSize) {
+    ::close(fd);
+    if (too_big) *too_big = true;
     return false;
   }
   content.resize(kMaxFileSize + 1);
@@ -249,7 +254,10 @@ bool ConfigStore::read_content(const std::string& path, std::string& content) {
   }
   ::close(fd);
   // Grown while being read: not ours either.
-  if (got > kMaxFileSize) return false;
+  if (got > kMaxFileSize) {
+    if (too_big) *too_big = true;
+    return false;
+  }
   content.resize(got);
   return true;
 }
@@ -454,7 +462,14 @@ bool ConfigStore::open(ConfigAccess access, const std::string& path) {
     if (::access(folder_of(target).c_str(), W_OK | X_OK) != 0) return false;
   }
   std::string content;
-  if (!read_content(target, content)) return false;
+  bool too_big = false;
+  if (!read_content(target, content, &too_big)) {
+    if (too_big && access == ConfigAccess::kQuery) {
+      std::fprintf(stderr, "warning: %s: cannot read the file, it is larger than %zu bytes; every value is its default\n",
+                   path.c_str(), kMaxFileSize);
+    }
+    return false;
+  }
   open_ = true;
   access_ = access;
   path_ = path;

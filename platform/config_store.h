@@ -37,7 +37,8 @@
 // CurrentLanguage or CurrentSettingsMode when its value cannot be used (a
 // language other than kConfigLanguageCodes, a mode other than 0 or 1), with
 // the file, the line number and the default used instead; the first ten such
-// lines, then how many more there are.
+// lines, then how many more there are. A file over the size limit (1 MiB) is
+// not read, which is said once.
 #pragma once
 
 #include <cstddef>
@@ -132,8 +133,9 @@ class ConfigStore {
   ConfigStore() = default;
 
   // Opens an existing file; never creates one. False when it cannot be
-  // opened for that access (missing, unreadable, or not writable). Opening
-  // for kQuery reports the file's unusable lines on stderr.
+  // opened for that access (missing, unreadable, over the size limit, or not
+  // writable). Opening for kQuery reports the file's unusable lines, or its
+  // size over the limit, on stderr.
   bool open(ConfigAccess access, const std::string& path = config_path());
   bool is_open() const { return open_; }
   void close();
@@ -158,7 +160,8 @@ class ConfigStore {
 
  private:
   bool set_value(const std::string& name, ConfigType type, const std::string& value);
-  static bool read_content(const std::string& path, std::string& content);
+  // too_big, when given, tells whether a failure was the file's size.
+  static bool read_content(const std::string& path, std::string& content, bool* too_big = nullptr);
   static bool write_atomically(const std::string& path, const std::string& content);
 
   bool open_ = false;

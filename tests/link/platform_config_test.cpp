@@ -528,6 +528,42 @@ TEST_F(ConfigStoreTest, FileAboveTheSizeLimitIsRefusedUnread) {
   EXPECT_FALSE(store.open(ConfigAccess::kQuery, path()));
 }
 
+// A file too big to be ours is said once, when it is read for its values.
+struct SizeCase {
+  off_t size;
+  ConfigAccess access;
+  bool opens;
+  bool said;
+};
+
+TEST_F(ConfigStoreTest, FileAboveTheSizeLimitIsSaidOnceWhenRead) {
+  constexpr off_t kLimit = 1 << 20;  // the store's limit
+  const std::vector<SizeCase> cases = {
+      {kLimit, ConfigAccess::kQuery, true, false},
+      {kLimit + 1, ConfigAccess::kQuery, false, true},
+      {off_t{1} << 30, ConfigAccess::kQuery, false, true},
+      // Opened to be written, as after a read that said it already.
+      {kLimit + 1, ConfigAccess::kSetValue, false, false},
+  };
+  for (const SizeCase& c : cases) {
+    write_file(path(), "# a configuration\n");
+    ASSERT_EQ(::truncate(path().c_str(), c.size), 0);  // the rest is NULs, one line
+    ::testing::internal::CaptureStderr();
+    ConfigStore store;
+    EXPECT_EQ(store.open(c.access, path()), c.opens) << c.size;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (c.said) {
+      EXPECT_EQ(said, "warning: " + path() + ": cannot read the file, it is larger than 1048576 bytes; every value "
+                                             "is its default\n") << c.size;
+    } else if (c.opens) {
+      // What the file holds is one line that is no value: said as such.
+      EXPECT_THAT(said, ::testing::StartsWith("warning: " + path() + ":2: cannot read")) << c.size;
+    } else {
+      EXPECT_EQ(said, "") << c.size;
+    }
+  }
+}
+
 TEST(ConfigPathTest, VariableThenXdgThenHome) {
   ScopedEnv file(platform::kConfigFileVariable);
   ScopedEnv xdg("XDG_CONFIG_HOME");
