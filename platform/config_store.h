@@ -1,7 +1,8 @@
 // The program's stored configuration: a small text file that stands for the
-// machine-wide key the installer creates. The program opens it, reads and
+// machine-wide key the installer creates. ConfigStore opens it, reads and
 // writes values in it, and never creates it: with no file every value keeps
-// its default and nothing is written.
+// its default and nothing is written. Only create_config_file makes it, which
+// the Option page's save calls when no installer did.
 //
 // Where the file lies: $BRELVO_CONFIG_FILE when set (tests, or a shared
 // file), else $XDG_CONFIG_HOME/brelvo/widget.conf, else
