@@ -68,8 +68,8 @@ StoredOptions ReadStoredOptions(const std::string& configPath) {
   platform::ConfigStore store;
   if (!store.open(platform::ConfigAccess::kQuery, configPath)) return options;
   if (std::optional<std::string> code = store.query_text(platform::kConfigCurrentLanguage)) {
-    const wxString language = wxString::FromUTF8(code->c_str());
-    if (!language.empty()) options.language = language;
+    // Any other code names no catalog; the store has said so on stderr.
+    if (platform::is_config_language(*code)) options.language = wxString::FromUTF8(code->c_str());
   }
   if (std::optional<std::uint32_t> mode = store.query_number(platform::kConfigCurrentSettingsMode)) {
     // Only the two modes exist; anything else would pick no page of its own.

@@ -34,8 +34,9 @@ struct StoredOptions {
 };
 
 // Reads CurrentLanguage and CurrentSettingsMode from the configuration file.
-// A missing or unreadable file or value keeps the default; an empty language
-// is the default; a stored mode other than 0 or 1 is taken as 0.
+// A missing or unreadable file or value keeps the default; a language other
+// than the seven the Option page offers (an empty one too) is the default; a
+// stored mode other than 0 or 1 is taken as 0.
 StoredOptions ReadStoredOptions(const std::string& configPath);
 
 // A locale for the language, with "./lang" as a catalog prefix, then

@@ -1,8 +1,9 @@
 // The configuration file as anyone could have written it, read and rewritten
 // in memory (the store's file handling adds only the read and the replacing
 // write): reading never fails hard, what is read has the types the program
-// asks for, the warnings name real lines once each, a value set reads back the
-// same, and every other line is kept byte for byte.
+// asks for, the warnings name real lines once each, a byte-order mark changes
+// nothing read, a value set reads back the same, and every other line is kept
+// byte for byte.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <map>
@@ -71,6 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     last = warning.line;
   }
   if (mode && *mode > platform::kConfigLastSettingsMode) FUZZ_CHECK(mode_reported);
+
+  // A byte-order mark before the first line changes nothing that is read.
+  const std::string mark = "\xEF\xBB\xBF";
+  if (content.compare(0, mark.size(), mark) != 0) {
+    const platform::ConfigText marked(mark + content);
+    FUZZ_CHECK(marked.query_text(platform::kConfigCurrentLanguage) == text.query_text(platform::kConfigCurrentLanguage));
+    FUZZ_CHECK(marked.query_number(platform::kConfigCurrentSettingsMode) == mode);
+    const std::vector<platform::ConfigWarning> plain = text.warnings(), with_mark = marked.warnings();
+    FUZZ_CHECK(plain.size() == with_mark.size());
+    for (std::size_t i = 0; i < plain.size() && i < with_mark.size(); ++i)
+      FUZZ_CHECK(plain[i].line == with_mark[i].line && plain[i].message == with_mark[i].message);
+  }
 
   // Set values read back, through the text written; no other line changes.
   platform::ConfigText changed = text;

@@ -21,6 +21,11 @@ constexpr char kTextType[] = "text";
 constexpr char kNumberType[] = "number";
 // A configuration is a few lines; anything this big is not ours.
 constexpr std::size_t kMaxFileSize = 1 << 20;
+// Enough to show what is wrong with a file that is not ours, short of
+// flooding the terminal with it.
+constexpr std::size_t kMaxWarningsShown = 10;
+// Editors on Windows may start a UTF-8 file with this.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string env(const char* name) {
   const char* value = std::getenv(name);
@@ -36,9 +41,11 @@ std::string_view trim_view(std::string_view text) {
 
 std::string trim(const std::string& text) { return std::string(trim_view(text)); }
 
-// A line without the carriage return a Windows editor leaves.
-std::string_view body_of(const std::string& raw) {
+// A line without the carriage return a Windows editor leaves, nor the
+// byte-order mark it may put before the first.
+std::string_view body_of(const std::string& raw, bool marked) {
   std::string_view body = raw;
+  if (marked) body.remove_prefix(kByteOrderMark.size());
   if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
   return body;
 }
@@ -59,6 +66,8 @@ bool same_name(const std::string& a, const std::string& b) {
 bool valid_name(const std::string& name) {
   if (name.empty() || name != trim(name)) return false;
   if (name[0] == '#' || name[0] == ';') return false;
+  // Written as the first line, it would be read as the byte-order mark.
+  if (std::string_view(name).substr(0, kByteOrderMark.size()) == kByteOrderMark) return false;
   for (char c : name) {
     if (c == '=' || c == '\n' || c == '\r' || c == '\0') return false;
   }
@@ -148,11 +157,18 @@ struct KnownValue {
   const char* fallback;  // as the warning names it
 };
 const KnownValue kKnownValues[] = {
+    // Only the languages there are: any other code names no catalog.
     {kConfigCurrentLanguage, ConfigType::kText, 0, "en_US (the default)"},
     {kConfigCurrentSettingsMode, ConfigType::kNumber, kConfigLastSettingsMode, "0 (the default, Express Mode)"},
 };
 
 }  // namespace
+
+bool is_config_language(const std::string& code) {
+  for (const char* known : kConfigLanguageCodes)
+    if (code == known) return true;
+  return false;
+}
 
 std::string config_path() {
   const std::string explicit_file = env(kConfigFileVariable);
@@ -208,15 +224,20 @@ std::string unescape_config_text(const std::string& text) {
   return out;
 }
 
-bool ConfigStore::read_content(const std::string& path, std::string& content) {
+bool ConfigStore::read_content(const std::string& path, std::string& content, bool* too_big) {
+  if (too_big) *too_big = false;
   // The size is looked at before anything is read, and no more than the
   // limit is ever read: a huge file costs nothing.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > kMaxFileSize) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileSize) {
+    ::close(fd);
+    if (too_big) *too_big = true;
     return false;
   }
   content.resize(kMaxFileSize + 1);
@@ -233,7 +254,10 @@ bool ConfigStore::read_content(const std::string& path, std::string& content) {
   }
   ::close(fd);
   // Grown while being read: not ours either.
-  if (got > kMaxFileSize) return false;
+  if (got > kMaxFileSize) {
+    if (too_big) *too_big = true;
+    return false;
+  }
   content.resize(got);
   return true;
 }
@@ -246,9 +270,10 @@ ConfigText::ConfigText(const std::string& content) {
     if (end == std::string::npos) end = content.size();
     Line line;
     line.raw.assign(content, start, end - start);
+    line.marked = start == 0 && std::string_view(line.raw).substr(0, kByteOrderMark.size()) == kByteOrderMark;
     start = end + 1;
 
-    const std::string_view body = body_of(line.raw);
+    const std::string_view body = body_of(line.raw, line.marked);
     const std::string_view lead = trim_view(body);
     const auto equals = body.find('=');
     if (!lead.empty() && lead[0] != '#' && lead[0] != ';' && equals != std::string_view::npos) {
@@ -323,7 +348,8 @@ bool ConfigText::set(const std::string& name, ConfigType type, const std::string
   for (Line& old : lines_) {
     if (!old.name.empty() && same_name(old.name, name)) {
       line.name = old.name;  // the name keeps the spelling it has in the file
-      line.raw = line.name + "=" + line.type + ":" + stored;
+      line.marked = old.marked;
+      line.raw = std::string(line.marked ? kByteOrderMark : "") + line.name + "=" + line.type + ":" + stored;
       old = std::move(line);
       return true;
     }
@@ -338,7 +364,7 @@ std::vector<ConfigWarning> ConfigText::warnings() const {
   bool seen[std::size(kKnownValues)] = {};
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
-    const std::string_view body = body_of(line.raw);
+    const std::string_view body = body_of(line.raw, line.marked);
     const std::string_view lead = trim_view(body);
     if (lead.empty() || lead[0] == '#' || lead[0] == ';') continue;
     const auto quoted = [&body] { return "\"" + shortened(body) + "\""; };
@@ -361,7 +387,8 @@ std::vector<ConfigWarning> ConfigText::warnings() const {
       if (line.value.empty() && (line.type.empty() || line.type == kTextType)) break;
       bool usable = false;
       if (known.type == ConfigType::kText) {
-        usable = text_of(line).has_value();
+        const auto text = text_of(line);
+        usable = text && is_config_language(*text);
       } else {
         const auto number = number_of(line);
         usable = number && *number <= known.last;
@@ -435,7 +462,14 @@ bool ConfigStore::open(ConfigAccess access, const std::string& path) {
     if (::access(folder_of(target).c_str(), W_OK | X_OK) != 0) return false;
   }
   std::string content;
-  if (!read_content(target, content)) return false;
+  bool too_big = false;
+  if (!read_content(target, content, &too_big)) {
+    if (too_big && access == ConfigAccess::kQuery) {
+      std::fprintf(stderr, "warning: %s: cannot read the file, it is larger than %zu bytes; every value is its default\n",
+                   path.c_str(), kMaxFileSize);
+    }
+    return false;
+  }
   open_ = true;
   access_ = access;
   path_ = path;
@@ -444,8 +478,14 @@ bool ConfigStore::open(ConfigAccess access, const std::string& path) {
   // Said when the file is read for its values, not again when it is opened
   // to be written.
   if (access == ConfigAccess::kQuery) {
-    for (const ConfigWarning& warning : text_.warnings())
-      std::fprintf(stderr, "warning: %s\n", format_config_warning(path, warning).c_str());
+    const std::vector<ConfigWarning> warnings = text_.warnings();
+    for (std::size_t i = 0; i < warnings.size() && i < kMaxWarningsShown; ++i)
+      std::fprintf(stderr, "warning: %s\n", format_config_warning(path, warnings[i]).c_str());
+    if (warnings.size() > kMaxWarningsShown) {
+      const std::size_t more = warnings.size() - kMaxWarningsShown;
+      std::fprintf(stderr, "warning: %s: %zu more %s not read\n", path.c_str(), more,
+                   more == 1 ? "line was" : "lines were");
+    }
   }
   return true;
 }

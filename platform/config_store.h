@@ -1,14 +1,16 @@
 // The program's stored configuration: a small text file that stands for the
-// machine-wide key the installer creates. The program opens it, reads and
+// machine-wide key the installer creates. ConfigStore opens it, reads and
 // writes values in it, and never creates it: with no file every value keeps
-// its default and nothing is written.
+// its default and nothing is written. Only create_config_file makes it, which
+// the Option page's save calls when no installer did.
 //
 // Where the file lies: $BRELVO_CONFIG_FILE when set (tests, or a shared
 // file), else $XDG_CONFIG_HOME/brelvo/widget.conf, else
 // $HOME/.config/brelvo/widget.conf.
 //
 // Format: one value a line, "Name=value" or, as the Option page writes it,
-// "Name=type:value" with type "text" or "number":
+// "Name=type:value" with type "text" or "number"; a UTF-8 byte-order mark
+// before the first line is skipped (and kept when the file is rewritten):
 //
 //   CurrentLanguage=de_DE            CurrentLanguage=text:de_DE
 //   CurrentSettingsMode=1            CurrentSettingsMode=number:1
@@ -33,8 +35,11 @@
 //
 // Reading the file (ConfigAccess::kQuery) reports on stderr, once for each, the
 // lines that are neither blank, comments nor values, and the line of
-// CurrentLanguage or CurrentSettingsMode when its value cannot be used, with
-// the file, the line number and the default used instead.
+// CurrentLanguage or CurrentSettingsMode when its value cannot be used (a
+// language other than kConfigLanguageCodes, a mode other than 0 or 1), with
+// the file, the line number and the default used instead; the first ten such
+// lines, then how many more there are. A file over the size limit (1 MiB) is
+// not read, which is said once.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +58,12 @@ inline constexpr char kConfigDefaultLanguage[] = "en_US";
 inline constexpr std::uint32_t kConfigDefaultSettingsMode = 0;
 // The settings modes there are: 0 and 1.
 inline constexpr std::uint32_t kConfigLastSettingsMode = 1;
+// The languages there are, as the Option page offers and stores them.
+inline constexpr const char* kConfigLanguageCodes[] = {"zh_CN", "zh_TW", "en_US", "fr_FR",
+                                                       "de_DE", "it_IT", "ms_MY"};
+
+// Whether code is one of kConfigLanguageCodes, compared exactly.
+bool is_config_language(const std::string& code);
 
 // Room for a text value read back, in characters (UTF-16 units as the original
 // buffer counted them), its terminating NUL included: a longer text does not
@@ -101,6 +112,7 @@ class ConfigText {
     std::string name;   // empty when the line holds no value
     std::string type;   // "text", "number", another word, or empty for a plain value
     std::string value;  // decoded (typed texts unescaped, plain values trimmed)
+    bool marked = false;  // raw begins with the file's byte-order mark (first line only)
   };
 
   const Line* find(const std::string& name) const;
@@ -122,8 +134,9 @@ class ConfigStore {
   ConfigStore() = default;
 
   // Opens an existing file; never creates one. False when it cannot be
-  // opened for that access (missing, unreadable, or not writable). Opening
-  // for kQuery reports the file's unusable lines on stderr.
+  // opened for that access (missing, unreadable, over the size limit, or not
+  // writable). Opening for kQuery reports the file's unusable lines, or its
+  // size over the limit, on stderr.
   bool open(ConfigAccess access, const std::string& path = config_path());
   bool is_open() const { return open_; }
   void close();
@@ -148,7 +161,8 @@ class ConfigStore {
 
  private:
   bool set_value(const std::string& name, ConfigType type, const std::string& value);
-  static bool read_content(const std::string& path, std::string& content);
+  // too_big, when given, tells whether a failure was the file's size.
+  static bool read_content(const std::string& path, std::string& content, bool* too_big = nullptr);
   static bool write_atomically(const std::string& path, const std::string& content);
 
   bool open_ = false;

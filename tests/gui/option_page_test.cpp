@@ -126,6 +126,8 @@ TEST_F(OptionPageTest, TablesHoldTheExactTexts) {
   const char* const names[] = {"简体中文", "繁體中文", "English ", "Français", "Deutsch", "Italiano", "Bahasa Melayu"};
   for (int i = 0; i < kLanguageCount; ++i) {
     EXPECT_STREQ(codes[i], kLanguageCodes[i]);
+    // The codes start-up takes from the configuration.
+    EXPECT_STREQ(codes[i], platform::kConfigLanguageCodes[i]);
     EXPECT_STREQ(names[i], kLanguageNames[i]);
     EXPECT_EQ(i, LanguageIndexOf(codes[i]));
   }

@@ -324,14 +324,53 @@ TEST_F(ProgramTest, GermanWithoutItsCatalogLogsTheCatalogErrorAndStaysEnglishInT
   EXPECT_TRUE(catcher_->seen.empty());
 }
 
-TEST_F(ProgramTest, UnknownLanguageIsLoggedAndTheProgramRunsInEnglish) {
-  WriteFile(configPath_, "CurrentLanguage=text:../../xx\n");
-  Start();
-  EXPECT_TRUE(log_->Has(wxLOG_Warning, "This language is not supported by the system.")) << log_->All();
-  EXPECT_TRUE(log_->Has(wxLOG_Error, "Couldn't find/load the catalog for locale '../../xx'.")) << log_->All();
+struct UnknownLanguageCase {
+  const char* name;
+  const char* config;
+  const char* line;  // where the warning points, as it begins
+};
+
+void PrintTo(const UnknownLanguageCase& c, std::ostream* os) { *os << c.name; }
+
+class UnknownLanguageTest : public ProgramTest, public ::testing::WithParamInterface<UnknownLanguageCase> {};
+
+// A code that is none of the seven is the file's fault, not the system's:
+// one warning on stderr, no box, and the program in English.
+TEST_P(UnknownLanguageTest, IsOneWarningOnStderrAndTheProgramRunsInEnglishWithoutABox) {
+  const UnknownLanguageCase& c = GetParam();
+  WriteFile(configPath_, c.config);
+  {
+    // The program's own log target, which shows problems in a box when the
+    // log is flushed at idle time; the fixture notes every box.
+    wxLogChain shown(new wxLogGui);
+    ::testing::internal::CaptureStderr();
+    Start();
+    wxLog::FlushActive();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string warning = "warning: " + configPath_ + ":" + c.line;
+    EXPECT_NE(said.find(warning), std::string::npos) << said;
+    EXPECT_NE(said.find("; it is en_US (the default)\n", said.find(warning)), std::string::npos) << said;
+    EXPECT_EQ(said.find(configPath_), said.rfind(configPath_)) << said;  // once
+  }
+  EXPECT_TRUE(catcher_->seen.empty()) << catcher_->seen.front().caption << ": " << catcher_->seen.front().message;
+  EXPECT_FALSE(log_->HasProblems()) << log_->All();
+  EXPECT_EQ(Utf8(frame()->GetLocale()->GetCanonicalName()), "en_US");
   EXPECT_FALSE(frame()->IsCompactVariant());
   EXPECT_EQ(StatusText(), "DVR Disconnected");
+  EXPECT_EQ(Utf8(frame()->GetTab(kTabDateTime)->GetCaption()), "Date Time");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, UnknownLanguageTest,
+    ::testing::Values(
+        // Not a code the toolkit knows.
+        UnknownLanguageCase{"NoCode", "CurrentLanguage=text:../../xx\n", "1: cannot read CurrentLanguage from"},
+        // Known to the toolkit, but not offered.
+        UnknownLanguageCase{"OtherLanguage", "# note\nCurrentLanguage=pt_BR\n", "2: cannot read CurrentLanguage"},
+        // Codes compare exactly, as the Option page compares them.
+        UnknownLanguageCase{"OtherCase", "CurrentLanguage=text:de_de\nCurrentSettingsMode=number:1\n",
+                            "1: cannot read CurrentLanguage"}),
+    [](const ::testing::TestParamInfo<UnknownLanguageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, PluggedK53IsShownOnEveryPageAndTheSettingsTabLeadsToItsPage) {
   SimulatedRecorder recorder("K53", "2.4.1");

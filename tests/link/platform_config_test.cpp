@@ -252,7 +252,7 @@ TEST_F(ConfigStoreTest, NamesThatWouldBreakTheLineAreRefused) {
   write_file(path(), "");
   ConfigStore store;
   ASSERT_TRUE(store.open(ConfigAccess::kSetValue, path()));
-  for (const std::string name : {"", "a=b", "line\nbreak", "#comment", " padded"}) {
+  for (const std::string name : {"", "a=b", "line\nbreak", "#comment", " padded", "\xEF\xBB\xBFmarked"}) {
     EXPECT_FALSE(store.set_text(name, "x")) << name;
   }
   EXPECT_EQ(read_file(path()), "");
@@ -309,7 +309,7 @@ TEST(ConfigTextTest, UnusableLinesAreReportedWithTheirDefault) {
   const std::string ignored = "; the line is ignored";
   const std::string language = "; it is en_US (the default)";
   const std::string mode = "; it is 0 (the default, Express Mode)";
-  const std::vector<WarningCase> cases = {
+  std::vector<WarningCase> cases = {
       {"# note\n; note\n\n  \nCurrentLanguage=de_DE\nCurrentSettingsMode=1\nOther=x:y\n", {}},
       {"CurrentLanguage=\nCurrentSettingsMode=text:\n", {}},  // empty: as if missing
       {"[Widget]\n=x\n", {{1, "\"[Widget]\"" + ignored}, {2, "\"=x\"" + ignored}}},
@@ -323,7 +323,24 @@ TEST(ConfigTextTest, UnusableLinesAreReportedWithTheirDefault) {
       {"CurrentSettingsMode=1\nCurrentSettingsMode=zzz\n", {}},
       {"CurrentLanguage=" + std::string(300, 'a') + "\n",
        {{1, "\"CurrentLanguage=" + std::string(64, 'a') + "...\"" + language}}},
+      // Only the languages the Option page offers, spelt as it stores them.
+      {"CurrentLanguage=pt_BR\n", {{1, "CurrentLanguage from \"CurrentLanguage=pt_BR\"" + language}}},
+      {"CurrentLanguage=text:de_de\n", {{1, "CurrentLanguage from \"CurrentLanguage=text:de_de\"" + language}}},
+      {"CurrentLanguage=text:../../xx\n", {{1, "\"CurrentLanguage=text:../../xx\"" + language}}},
+      {"CurrentLanguage=number:1\n", {{1, "\"CurrentLanguage=number:1\"" + language}}},
+      {"CurrentLanguage=text:de_DE\\0junk\n", {}},  // up to the NUL, as read
+      // A byte-order mark is not part of the first line.
+      {"\xEF\xBB\xBF# note\n", {}},
+      {"# note\n\xEF\xBB\xBF# later\n", {{2, ignored}}},  // only the file's start
+      {"\xEF\xBB\xBF\r\nCurrentLanguage=de_DE\n", {}},
+      {"\xEF\xBB\xBF[Widget]\n", {{1, "cannot read \"[Widget]\"" + ignored}}},
+      {"\xEF\xBB\xBF CurrentLanguage = xx\n", {{1, "CurrentLanguage from \" CurrentLanguage = xx\"" + language}}},
+      {"\xEF\xBB\xBF" "CurrentSettingsMode=2\n", {{1, "\"CurrentSettingsMode=2\"" + mode}}},
   };
+  for (const char* code : {"zh_CN", "zh_TW", "en_US", "fr_FR", "de_DE", "it_IT", "ms_MY"}) {
+    cases.push_back({"CurrentLanguage=" + std::string(code) + "\n", {}});
+    cases.push_back({"CurrentLanguage=text:" + std::string(code) + "\r\n", {}});
+  }
   for (const WarningCase& c : cases) {
     const std::vector<platform::ConfigWarning> warnings = platform::ConfigText(c.content).warnings();
     ASSERT_EQ(warnings.size(), c.expected.size()) << c.content;
@@ -356,6 +373,111 @@ TEST_F(ConfigStoreTest, ReadingReportsOnStderrOnceAndWritingDoesNot) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   // What was written is the typed form, the user's plain line kept.
   EXPECT_EQ(read_file(path()), "CurrentLanguage=de_DE\nCurrentSettingsMode=number:1\n");
+}
+
+// What reading a file says on stderr, captured.
+std::string stderr_of_reading(const std::string& path, bool* opened = nullptr) {
+  ::testing::internal::CaptureStderr();
+  ConfigStore store;
+  const bool open = store.open(ConfigAccess::kQuery, path);
+  if (opened) *opened = open;
+  return ::testing::internal::GetCapturedStderr();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A file that begins with a UTF-8 byte-order mark, as some editors save it.
+struct MarkedCase {
+  std::string content;  // after the mark
+  std::optional<std::string> language;
+  std::optional<std::uint32_t> mode;
+  std::string rewritten;  // after the mark, once French and Custom Mode are set
+};
+
+TEST_F(ConfigStoreTest, ByteOrderMarkIsSkippedAndKept) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::vector<MarkedCase> cases = {
+      {"CurrentLanguage=de_DE\n", "de_DE", std::nullopt,
+       "CurrentLanguage=text:fr_FR\nCurrentSettingsMode=number:1\n"},
+      {"CurrentLanguage=text:it_IT\r\nCurrentSettingsMode=number:1\r\n", "it_IT", 1u,
+       "CurrentLanguage=text:fr_FR\nCurrentSettingsMode=number:1\n"},
+      {"CurrentSettingsMode=1\nCurrentLanguage=zh_TW", "zh_TW", 1u,
+       "CurrentSettingsMode=number:1\nCurrentLanguage=text:fr_FR\n"},
+      {"# written by hand\nCurrentLanguage=ms_MY\n", "ms_MY", std::nullopt,
+       "# written by hand\nCurrentLanguage=text:fr_FR\nCurrentSettingsMode=number:1\n"},
+      // The mark alone is a blank line, kept.
+      {"", std::nullopt, std::nullopt, "\nCurrentLanguage=text:fr_FR\nCurrentSettingsMode=number:1\n"},
+  };
+  for (const MarkedCase& c : cases) {
+    write_file(path(), mark + c.content);
+    bool opened = false;
+    EXPECT_EQ(stderr_of_reading(path(), &opened), "") << c.content;
+    ASSERT_TRUE(opened);
+    ConfigStore store;
+    ASSERT_TRUE(store.open(ConfigAccess::kSetValue, path()));
+    EXPECT_EQ(store.query_text(kConfigCurrentLanguage), c.language) << c.content;
+    EXPECT_EQ(store.query_number(kConfigCurrentSettingsMode), c.mode) << c.content;
+    ASSERT_TRUE(store.set_text(kConfigCurrentLanguage, "fr_FR"));
+    ASSERT_TRUE(store.set_number(kConfigCurrentSettingsMode, 1));
+    // The mark stays where it was, at the very start.
+    EXPECT_EQ(read_file(path()), mark + c.rewritten) << c.content;
+    ConfigStore again;
+    ASSERT_TRUE(again.open(ConfigAccess::kQuery, path()));
+    EXPECT_EQ(again.query_text(kConfigCurrentLanguage), "fr_FR");
+  }
+}
+
+// A file that is not a configuration at all: a few lines tell what is
+// wrong, one more how many were left unsaid.
+struct FloodCase {
+  std::string name;
+  std::string content;
+  std::string last;  // the last line said, "" when all are said
+};
+
+TEST_F(ConfigStoreTest, AtMostTenUnreadableLinesAreSaidThenHowManyMore) {
+  constexpr std::size_t kShown = 10;  // the store's limit
+  auto junk = [](std::size_t lines) {
+    std::string content;
+    for (std::size_t i = 0; i < lines; ++i) content += "junk " + std::to_string(i) + "\n";
+    return content;
+  };
+  // Bytes a small program file might hold: no '\n' in them, one every 64.
+  std::string binary;
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 1; i <= 64 * 64; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char byte = static_cast<char>(seed >> 16);
+    if (byte == '\n' || byte == '=' || byte == '#' || byte == ';' || byte == ' ' || byte == '\t') byte = 'x';
+    binary += i % 64 == 0 ? '\n' : byte;
+  }
+  const std::vector<FloodCase> cases = {
+      {"Nine", junk(9), ""},
+      {"Ten", junk(10), ""},
+      {"Eleven", junk(11), "1 more line was not read"},
+      {"ManyJunkLines", junk(40000), "39990 more lines were not read"},
+      {"Binary", binary, "54 more lines were not read"},
+      // Values that cannot be used count as lines not read too.
+      {"JunkThenValues", junk(10) + "CurrentSettingsMode=2\nCurrentLanguage=xx\n", "2 more lines were not read"},
+      // Comments and blanks are no lines to tell of.
+      {"CommentsBetween", "#\n\n" + junk(5) + "; note\n\n" + junk(5), ""},
+  };
+  for (const FloodCase& c : cases) {
+    write_file(path(), c.content);
+    const std::vector<platform::ConfigWarning> warnings = platform::ConfigText(c.content).warnings();
+    const std::vector<std::string> said = lines_of(stderr_of_reading(path()));
+    ASSERT_EQ(said.size(), std::min(warnings.size(), kShown) + (c.last.empty() ? 0 : 1)) << c.name;
+    for (std::size_t i = 0; i < std::min(warnings.size(), kShown); ++i)
+      EXPECT_EQ(said[i], "warning: " + platform::format_config_warning(path(), warnings[i])) << c.name;
+    if (!c.last.empty()) {
+      EXPECT_EQ(said.back(), "warning: " + path() + ": " + c.last) << c.name;
+    }
+  }
 }
 
 TEST_F(ConfigStoreTest, TextLongerThanTheReadBufferDoesNotRead) {
@@ -404,6 +526,42 @@ TEST_F(ConfigStoreTest, FileAboveTheSizeLimitIsRefusedUnread) {
   EXPECT_FALSE(store.open(ConfigAccess::kQuery, path()));
   ASSERT_EQ(::truncate(path().c_str(), kLimit + 1), 0);
   EXPECT_FALSE(store.open(ConfigAccess::kQuery, path()));
+}
+
+// A file too big to be ours is said once, when it is read for its values.
+struct SizeCase {
+  off_t size;
+  ConfigAccess access;
+  bool opens;
+  bool said;
+};
+
+TEST_F(ConfigStoreTest, FileAboveTheSizeLimitIsSaidOnceWhenRead) {
+  constexpr off_t kLimit = 1 << 20;  // the store's limit
+  const std::vector<SizeCase> cases = {
+      {kLimit, ConfigAccess::kQuery, true, false},
+      {kLimit + 1, ConfigAccess::kQuery, false, true},
+      {off_t{1} << 30, ConfigAccess::kQuery, false, true},
+      // Opened to be written, as after a read that said it already.
+      {kLimit + 1, ConfigAccess::kSetValue, false, false},
+  };
+  for (const SizeCase& c : cases) {
+    write_file(path(), "# a configuration\n");
+    ASSERT_EQ(::truncate(path().c_str(), c.size), 0);  // the rest is NULs, one line
+    ::testing::internal::CaptureStderr();
+    ConfigStore store;
+    EXPECT_EQ(store.open(c.access, path()), c.opens) << c.size;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (c.said) {
+      EXPECT_EQ(said, "warning: " + path() + ": cannot read the file, it is larger than 1048576 bytes; every value "
+                                             "is its default\n") << c.size;
+    } else if (c.opens) {
+      // What the file holds is one line that is no value: said as such.
+      EXPECT_THAT(said, ::testing::StartsWith("warning: " + path() + ":2: cannot read")) << c.size;
+    } else {
+      EXPECT_EQ(said, "") << c.size;
+    }
+  }
 }
 
 TEST(ConfigPathTest, VariableThenXdgThenHome) {
