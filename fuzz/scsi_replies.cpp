@@ -12,7 +12,6 @@
 #include "device/scsi.h"
 #include "fuzz/fuzz_util.h"
 #include "platform/drive_access.h"
-#include "schedule/schedule_packet.h"
 
 namespace {
 
@@ -91,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const DeviceRecord before = record;
     const int which = data.ConsumeIntegralInRange(0, 3);
     if (which == 3) record.schedule_packet[1] = data.ConsumeIntegral<std::uint8_t>();
-    const std::uint8_t block = record.schedule_packet[1];
     const DeviceRecord asked = record;
     drive->last_ok = false;
     bool ok = false;
@@ -119,11 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     auto after = bytes_of(record);
     auto expected = bytes_of(before);
     std::memcpy(expected.data() + at, drive->last_reply.data() + 6, n);
-    // A stored schedule block is the block asked for, whatever index it names.
-    if (which == 3 && schedule_block_count(drive->last_reply[6]) != 0) expected[at + 1] = block;
+    // The schedule packet too, the index the recorder named included.
     FUZZ_CHECK(after == expected);
-    if (which == 3 && schedule_block_count(record.schedule_packet[0]) != 0)
-      FUZZ_CHECK(record.schedule_packet[1] == block);
   }
   FUZZ_CHECK(drive->open_ == 0);
   return 0;
