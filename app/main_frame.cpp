@@ -453,7 +453,6 @@ void wxMainFrame::OnSyncClicked() {
     sync.tag = sent.tag;
     sync.order = ++syncsSent_;
     orderOfTag_[sent.tag] = sync.order;
-    pageOfTag_[sent.tag] = currentPage;
     sync.settings = sent.settings;
     sync.record = sent.record;
     if (auto* settingsPage = dynamic_cast<app_pageSettings*>(page)) {
@@ -561,21 +560,18 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
       break;
     case MSG_WRITE_FAILED: {
       const std::uint8_t tag = bridge->notified_tag();
-      const bool known = tag != 0 && orderOfTag_[tag] != 0;
-      const std::int32_t pageId = known ? pageOfTag_[tag] : currentPage;
-      if (pageId >= 0 && pageId < kPageCount) {
-        AwaitedSync& sync = awaited_[static_cast<std::size_t>(pageId)];
-        // A sync that a later one has replaced whole leaves the page to that
-        // one; the user is still told.
-        if (!known || sync.tag == tag) {
-          if (sync.tag == tag) {
-            KeepSentSchedule(sync.schedule.get());
-            sync = AwaitedSync();
-          }
-          MarkNotKept(pageId);
-        }
+      const auto failed = std::find_if(awaited_.begin(), awaited_.end(),
+                                       [tag](const AwaitedSync& sync) { return tag != 0 && sync.tag == tag; });
+      if (failed != awaited_.end()) {
+        KeepSentSchedule(failed->schedule.get());
+        *failed = AwaitedSync();
+        MarkNotKept(static_cast<std::int32_t>(failed - awaited_.begin()));
+      } else if (tag == 0 || orderOfTag_[tag] == 0) {
+        // A write no sync of ours names.
+        MarkNotKept(currentPage);
       }
-      KeepUsersSchedule();
+      // Otherwise a later sync has replaced it whole and the page follows
+      // that one; the user is still told.
       ShowCurrentState();
       if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
       break;
@@ -616,13 +612,10 @@ void wxMainFrame::KeepUsersSchedule() {
     editedSchedule_.reset();
     return;
   }
+  // At most one awaited sync holds a schedule: a later one takes it over.
   const ScheduleData* kept = nullptr;
-  std::uint64_t latest = 0;
   for (const AwaitedSync& sync : awaited_) {
-    if (sync.tag != 0 && sync.schedule && sync.order > latest) {
-      kept = sync.schedule.get();
-      latest = sync.order;
-    }
+    if (sync.schedule) kept = sync.schedule.get();
   }
   if (editedSchedule_) kept = editedSchedule_.get();
   if (kept == nullptr) return;

@@ -129,8 +129,8 @@ class wxMainFrame : public wxFrame {
   // A schedule a sync wrote and the recorder did not take stays the one the
   // editor and the next sync use, unless the user has confirmed a newer one.
   void KeepSentSchedule(const ScheduleData* sent);
-  // Puts the schedules that reads must not replace into the device state:
-  // those of syncs still awaited, then a confirmed one not sent yet.
+  // Puts the schedule that reads must not replace into the device state: a
+  // confirmed one not sent yet, else that of a sync still awaited.
   void KeepUsersSchedule();
   // Puts the current page's state back into the status widget.
   void ShowCurrentState();
@@ -188,7 +188,6 @@ class wxMainFrame : public wxFrame {
   // Syncs sent so far, and the order of the last one sent with each tag.
   std::uint64_t syncsSent_ = 0;
   std::array<std::uint64_t, 256> orderOfTag_{};
-  std::array<std::int32_t, 256> pageOfTag_{};
   // A schedule the user confirmed that no sync has sent yet; reads keep it.
   std::unique_ptr<ScheduleData> editedSchedule_;
 

@@ -22,8 +22,8 @@
 #include "widgets/layout_ScolledPanel.h"
 #include "widgets/layout_SyncButton.h"
 
-const std::array<const char*, kLanguageCount> kLanguageCodes = {"zh_CN", "zh_TW", "en_US", "fr_FR",
-                                                                "de_DE", "it_IT", "ms_MY"};
+// The codes the configuration knows, in the box's order.
+const std::array<const char*, kLanguageCount> kLanguageCodes = platform::kConfigLanguageCodes;
 const std::array<const char*, kLanguageCount> kLanguageNames = {
     "简体中文", "繁體中文", "English ", "Français", "Deutsch", "Italiano", "Bahasa Melayu"};
 const std::array<const char*, 2> kSettingsModeNames = {wxTRANSLATE("Express Mode"), wxTRANSLATE("Custom Mode")};

@@ -42,6 +42,7 @@
 // not read, which is said once.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,8 +60,8 @@ inline constexpr std::uint32_t kConfigDefaultSettingsMode = 0;
 // The settings modes there are: 0 and 1.
 inline constexpr std::uint32_t kConfigLastSettingsMode = 1;
 // The languages there are, as the Option page offers and stores them.
-inline constexpr const char* kConfigLanguageCodes[] = {"zh_CN", "zh_TW", "en_US", "fr_FR",
-                                                       "de_DE", "it_IT", "ms_MY"};
+inline constexpr std::array<const char*, 7> kConfigLanguageCodes = {"zh_CN", "zh_TW", "en_US", "fr_FR",
+                                                                    "de_DE", "it_IT", "ms_MY"};
 
 // Whether code is one of kConfigLanguageCodes, compared exactly.
 bool is_config_language(const std::string& code);
