@@ -203,28 +203,30 @@ int NativeTextWidth(GtkWidget* widget, const wxString& text) {
   return width;
 }
 
-// GTK makes a day's column of its calendar as wide as the widest day number
-// or weekday name. The names (the C library's, as GTK takes them) space the
-// days out in most languages; the one-ideograph Chinese names do not, and
-// two-digit days run together. Such columns get padding enough for a blank
-// either side of a day.
+// GTK makes a day's column of its calendar exactly as wide as the widest day
+// number or weekday name (the C library's names, as GTK takes them), so the
+// widest names touch their neighbours ("WedThu", "RabKha"), and with the
+// one-ideograph Chinese names two-digit days run together. The columns get
+// padding enough for a blank either side of a day and a blank between names.
 void SpaceCalendarDays(wxCalendarCtrl* calendar) {
   auto* widget = static_cast<GtkWidget*>(calendar->GetHandle());
   if (widget == nullptr || !GTK_IS_CALENDAR(widget)) return;
   int day = 0;
   for (int d = 10; d <= 31; ++d) day = std::max(day, NativeTextWidth(widget, wxString::Format("%d", d)));
-  int widest = day;
+  int name = 0;
   for (int wd = 0; wd < 7; ++wd) {
-    const wxString name = wxDateTime::GetWeekDayName(static_cast<wxDateTime::WeekDay>(wd), wxDateTime::Name_Abbr);
-    widest = std::max(widest, NativeTextWidth(widget, name));
+    const wxString text = wxDateTime::GetWeekDayName(static_cast<wxDateTime::WeekDay>(wd), wxDateTime::Name_Abbr);
+    name = std::max(name, NativeTextWidth(widget, text));
   }
+  const int widest = std::max(day, name);
+  const int blank = NativeTextWidth(widget, " ");
   GtkStyleContext* context = gtk_widget_get_style_context(widget);
   gtk_style_context_save(context);
   gtk_style_context_add_class(context, "day-number");
   GtkBorder padding{};
   gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
   gtk_style_context_restore(context);
-  const int missing = day + 2 * NativeTextWidth(widget, " ") - (widest + padding.left + padding.right);
+  const int missing = std::max(day + 2 * blank, name + blank) - (widest + padding.left + padding.right);
   if (missing <= 0) return;
   const std::string css = "calendar.day-number { padding-left: " + std::to_string(padding.left + missing / 2) +
                           "px; padding-right: " + std::to_string(padding.right + missing - missing / 2) + "px; }";

@@ -786,63 +786,104 @@ TEST_P(TimePageLanguageTest, PickersShowTheDateAndTimeFormatsInTheLanguage) {
   }
 }
 
+// The calendar as GTK draws it on white.
+class DrawnCalendar {
+ public:
+  explicit DrawnCalendar(GtkWidget* calendar)
+      : width_(gtk_widget_get_allocated_width(calendar)),
+        height_(gtk_widget_get_allocated_height(calendar)),
+        surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_)) {
+    cairo_t* cr = cairo_create(surface_);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    gtk_widget_draw(calendar, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface_);
+  }
+  ~DrawnCalendar() { cairo_surface_destroy(surface_); }
+  DrawnCalendar(const DrawnCalendar&) = delete;
+  DrawnCalendar& operator=(const DrawnCalendar&) = delete;
+
+  // Dark ink: the days of the month shown and the header; any ink also
+  // takes the grey weekday names and the other months' days. The frame
+  // around it is no ink.
+  bool Dark(int x, int y) const { return InFrame(x) && Luma(x, y) < 110; }
+  bool Inked(int x, int y) const { return InFrame(x) && Luma(x, y) < 235; }
+
+  // The bands of rows holding ink of that kind, top and bottom.
+  template <typename Ink>
+  std::vector<std::pair<int, int>> Bands(Ink ink) const {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 0; y < height_; ++y) {
+      bool any = false;
+      for (int x = 0; x < width_ && !any; ++x) any = ink(x, y);
+      if (!any) continue;
+      if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
+      else bands.emplace_back(y, y);
+    }
+    return bands;
+  }
+  // The runs of inked columns within a band; runs closer than `join` are one.
+  template <typename Ink>
+  std::vector<std::pair<int, int>> Runs(Ink ink, std::pair<int, int> band, int join = 1) const {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < width_; ++x) {
+      bool inked = false;
+      for (int y = band.first; y <= band.second && !inked; ++y) inked = ink(x, y);
+      if (!inked) continue;
+      if (!runs.empty() && x - runs.back().second <= join) runs.back().second = x;
+      else runs.emplace_back(x, x);
+    }
+    return runs;
+  }
+
+ private:
+  bool InFrame(int x) const { return x >= kFrame && x < width_ - kFrame; }
+  int Luma(int x, int y) const {
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const std::uint32_t pixel =
+        reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface_))[x];
+    const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+    return (299 * r + 587 * g + 114 * b) / 1000;
+  }
+
+  static constexpr int kFrame = 3;
+  int width_;
+  int height_;
+  cairo_surface_t* surface_;
+};
+
 // The blank between one day and the next, in each row of the drawn calendar
 // that shows seven two-digit days in dark ink (fourteen digits: the other
 // months' days and the weekday names are grey).
-std::vector<int> GapsBetweenTwoDigitDays(GtkWidget* calendar) {
-  const int width = gtk_widget_get_allocated_width(calendar);
-  const int height = gtk_widget_get_allocated_height(calendar);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  gtk_widget_draw(calendar, cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  auto dark = [&](int x, int y) {
-    const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
-    const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
-    return 299 * r + 587 * g + 114 * b < 110 * 1000;
-  };
-  auto rowInked = [&](int y) {
-    for (int x = 0; x < width; ++x)
-      if (dark(x, y)) return true;
-    return false;
-  };
+std::vector<int> GapsBetweenTwoDigitDays(const DrawnCalendar& drawn) {
+  auto dark = [&](int x, int y) { return drawn.Dark(x, y); };
   std::vector<int> gaps;
-  for (int top = 0; top < height;) {
-    if (!rowInked(top)) {
-      ++top;
-      continue;
-    }
-    int bottom = top;
-    while (bottom + 1 < height && rowInked(bottom + 1)) ++bottom;
-    // The band's runs of inked columns.
-    std::vector<std::pair<int, int>> runs;
-    for (int x = 0; x < width; ++x) {
-      bool inked = false;
-      for (int y = top; y <= bottom && !inked; ++y) inked = dark(x, y);
-      if (!inked) continue;
-      if (!runs.empty() && runs.back().second == x - 1) {
-        runs.back().second = x;
-      } else {
-        runs.emplace_back(x, x);
-      }
-    }
+  for (const auto& band : drawn.Bands(dark)) {
+    const auto runs = drawn.Runs(dark, band);
     if (runs.size() == 14) {
       for (std::size_t day = 1; day < 7; ++day) gaps.push_back(runs[2 * day].first - runs[2 * day - 1].second - 1);
     }
-    top = bottom + 1;
   }
-  cairo_surface_destroy(surface);
   return gaps;
 }
 
+// The weekday names' row: the first band of text (no line) below the header
+// that holds no dark ink. Its words, letters closer than a blank taken as
+// one word.
+std::size_t WeekdayNameWords(const DrawnCalendar& drawn, int blank) {
+  auto dark = [&](int x, int y) { return drawn.Dark(x, y); };
+  auto inked = [&](int x, int y) { return drawn.Inked(x, y); };
+  for (const auto& band : drawn.Bands(inked)) {
+    if (band.second - band.first < 3 || !drawn.Runs(dark, band).empty()) continue;
+    return drawn.Runs(inked, band, blank).size();
+  }
+  return 0;
+}
+
 // Two-digit days stand apart in the drop-down calendar, two blanks at least
-// between one and the next: the one-ideograph Chinese weekday names alone
-// leave them touching. The calendar is whole and on the screen. GTK takes
+// between one and the next (the one-ideograph Chinese weekday names alone
+// leave them touching), and so do the weekday names. The calendar is whole and on the screen. GTK takes
 // the weekday names once per process: the test speaks for its language when
 // it runs on its own, as ctest runs it.
 TEST_P(TimePageLanguageTest, CalendarDaysStandApart) {
@@ -859,11 +900,14 @@ TEST_P(TimePageLanguageTest, CalendarDaysStandApart) {
   ASSERT_TRUE(gui_test::WaitFor([widget] { return gtk_widget_get_mapped(widget) != FALSE; }));
   gui_test::Yield();
 
-  const std::vector<int> gaps = GapsBetweenTwoDigitDays(widget);
+  const DrawnCalendar drawn(widget);
+  const std::vector<int> gaps = GapsBetweenTwoDigitDays(drawn);
   ASSERT_GE(gaps.size(), 6u) << "no row of seven two-digit days told apart";
   const int blank = calendar->GetTextExtent(" ").x;
   ASSERT_GT(blank, 0);
   EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), 2 * blank);
+  // The widest weekday names do not run into their neighbours either.
+  EXPECT_EQ(WeekdayNameWords(drawn, blank), 7u);
 
   int minimum = 0;
   int natural = 0;
