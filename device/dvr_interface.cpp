@@ -146,6 +146,16 @@ void dvr_interface::scan_drives() {
   }
 }
 
+int dvr_interface::take_reread_owner(const void* payload) {
+  const auto address = reinterpret_cast<std::uintptr_t>(payload);
+  const auto at = std::find_if(rereads_.begin(), rereads_.end(),
+                               [address](const auto& reread) { return reread.first == address; });
+  if (at == rereads_.end()) return -1;
+  const int owner = at->second;
+  rereads_.erase(at);
+  return owner;
+}
+
 bool dvr_interface::take_unread(char letter) {
   const std::uint32_t bit = letter_bit(letter);
   return (unread_.fetch_and(~bit) & bit) != 0;
@@ -209,7 +219,7 @@ void dvr_interface::handle_message(ModuleMessage* message) {
       on_device_connect(letter);
       break;
     case MSG_READ_ALL:
-      on_read_all(letter);
+      on_read_all(letter, take_reread_owner(message->payload));
       break;
     case MSG_READ_NEXT_BLOCK:
     case MSG_WRITE_TIME:
@@ -283,15 +293,10 @@ void dvr_interface::on_device_connect(char letter) {
   }
 }
 
-void dvr_interface::on_read_all(char letter) {
+void dvr_interface::on_read_all(char letter, int owner) {
   // The reads a sync queued after its writes are not reported when one of
   // its writes failed.
-  const bool after_write = rereads_queued_ > 0;
-  if (after_write && --rereads_queued_ == 0 && sync_failed_) {
-    sync_failed_ = false;
-    return;
-  }
-  if (after_write && sync_failed_) return;
+  if (owner >= 0 && failed_syncs_.test(static_cast<std::size_t>(owner))) return;
   if (!has_medium(letter)) {
     gone(letter);
     return;
@@ -356,22 +361,22 @@ void dvr_interface::on_read_next_block(const DeviceRecord& request) {
 void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
   const char letter = static_cast<char>(request.drive_letter);
   const bool schedule_block = id == MSG_WRITE_SCHEDULE || id == MSG_WRITE_SCHEDULE_BLOCK;
-  // A new sync starts with its settings or clock; the schedule blocks that
-  // follow a failed write of the same sync are not written. Block 0 is the
-  // last one of a sync.
-  if (!schedule_block) {
-    sync_failed_ = false;
-    skip_blocks_ = false;
-  }
-  last_write_tag_ = request.information[kRecordTagByte];
-  if (schedule_block && skip_blocks_) {
-    if (id == MSG_WRITE_SCHEDULE) skip_blocks_ = false;
+  const std::uint8_t tag = request.information[kRecordTagByte];
+  // A sync's writes come together: its settings or clock, then any schedule
+  // blocks, block 0 last (a schedule sent alone has only blocks). A write
+  // that cannot follow the last one in its sync starts a new sync, with no
+  // failed write yet; blocks after a failed write of their sync are skipped.
+  const bool same_sync = schedule_block && blocks_may_follow_ && tag == last_write_tag_;
+  last_write_tag_ = tag;
+  blocks_may_follow_ = id == MSG_WRITE_SETTINGS || id == MSG_WRITE_SCHEDULE_BLOCK;
+  if (!same_sync) {
+    failed_syncs_.reset(tag);
+  } else if (failed_syncs_.test(tag)) {
     return;
   }
   if (!has_medium(letter)) {
-    // One box for a schedule whose recorder went, not one per block.
-    skip_blocks_ = id == MSG_WRITE_SCHEDULE_BLOCK;
-    sync_failed_ = true;
+    // One box for a sync whose recorder went, not one per block.
+    failed_syncs_.set(tag);
     gone(letter);
     return;
   }
@@ -397,8 +402,7 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
       return;
   }
   if (!written) {
-    sync_failed_ = true;
-    skip_blocks_ = id == MSG_WRITE_SETTINGS || id == MSG_WRITE_SCHEDULE_BLOCK;
+    failed_syncs_.set(tag);
     std::fprintf(stderr, "Writing to the recorder on drive %c failed: %s\n", letter,
                  describe(last_scsi_failure()).c_str());
     // Pulled out during the write: the recorder is gone. Otherwise the window
@@ -414,7 +418,9 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
   // Show what the recorder holds now; the blocks before the last one of a
   // schedule are read back only once, at the end.
   if (id != MSG_WRITE_SCHEDULE_BLOCK) {
-    ++rereads_queued_;
-    send_letter(MSG_READ_ALL, letter);
+    if (void* payload = make_letter_payload(letter)) {
+      rereads_.emplace_back(reinterpret_cast<std::uintptr_t>(payload), tag);
+      notify(MSG_READ_ALL, payload);
+    }
   }
 }

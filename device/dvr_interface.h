@@ -4,11 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "device/model_table.h"
@@ -87,7 +89,9 @@ class dvr_interface final : public module {
   void on_drive_candidate(char letter);
   void on_drive_recheck(char letter);
   void on_device_connect(char letter);
-  void on_read_all(char letter);
+  // owner: the tag of the sync whose writes queued the read, or -1 for a
+  // read asked for by a connect or by the bridge.
+  void on_read_all(char letter, int owner);
   void on_read_next_block(const DeviceRecord& request);
   void on_write(std::int32_t id, const DeviceRecord& request);
   void send_letter(std::int32_t id, char letter);
@@ -102,6 +106,8 @@ class dvr_interface final : public module {
   // looked at again on the next device change.
   void gone(char letter);
   bool take_unread(char letter);
+  // The owner (see on_read_all) of the full read with this payload.
+  int take_reread_owner(const void* payload);
   // A stored schedule block that names another block than the one asked
   // for is taken as that one; logged once per connection of the drive.
   void take_as_block(char letter, DeviceRecord& record, std::uint8_t asked);
@@ -110,14 +116,21 @@ class dvr_interface final : public module {
   // Letters (bit n: 'A' + n) whose last full read failed; the GUI thread's
   // scans look at it.
   std::atomic<std::uint32_t> unread_{0};
-  // Worker thread only. Full reads queued after writes and not yet handled,
-  // and whether a write of the sync they belong to failed: then those reads
-  // are not reported (they would load the recorder's old or partly written
-  // data over the user's choices as if saved), and the rest of the
-  // schedule's blocks are not written.
-  int rereads_queued_ = 0;
-  bool sync_failed_ = false;
-  bool skip_blocks_ = false;
+  // Worker thread only. The full reads queued after writes and not yet
+  // handled, by payload address (a MSG_READ_ALL's payload size cannot be
+  // told, and it stays allocated until this worker has handled it), with the
+  // tag of the sync each belongs to.
+  std::vector<std::pair<std::uintptr_t, std::uint8_t>> rereads_;
+  // Worker thread only. Bit n: a write of the sync tagged n failed (or found
+  // no medium). That sync's reads are not reported (they would load the
+  // recorder's old or partly written data over the user's choices as if
+  // saved) and the rest of its blocks are not written; other syncs' reads
+  // are. Cleared when a new sync with that tag starts.
+  std::bitset<256> failed_syncs_;
+  // Worker thread only. Whether the last write handled may be followed by
+  // schedule blocks of the same sync: it was a settings write or a block
+  // other than block 0.
+  bool blocks_may_follow_ = false;
   // Worker thread only. The tag of the last write handled, and the letters
   // (bit n: 'A' + n) whose block mismatch was logged since they connected.
   std::uint8_t last_write_tag_ = 0;

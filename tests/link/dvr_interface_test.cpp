@@ -383,10 +383,18 @@ TEST_F(DvrInterfaceTest, RequestsForAGoneDriveYieldNoMediumAndTouchNothing) {
   const std::int32_t requests[] = {MSG_WRITE_TIME,  MSG_WRITE_SETTINGS,  MSG_WRITE_SCHEDULE,
                                    MSG_WRITE_SCHEDULE_BLOCK, MSG_READ_NEXT_BLOCK, MSG_READ_ALL,
                                    MSG_DEVICE_CONNECT};
+  std::uint8_t tag = 0;
   for (std::int32_t id : requests) {
     SCOPED_TRACE(id);
     const std::size_t from = bridge.size();
-    send_any(id, 'E');
+    // Each write a sync of its own, tagged as the bridge tags them.
+    if (payload_size(id) == sizeof(DeviceRecord)) {
+      DeviceRecord r = record_for('E');
+      r.information[kRecordTagByte] = ++tag;
+      send(id, r);
+    } else {
+      send_any(id, 'E');
+    }
     ASSERT_TRUE(bridge.wait_for(MSG_NO_MEDIUM, 'E', from).has_value());
     settle();
     EXPECT_EQ(ids_for('E', from), Ids{MSG_NO_MEDIUM});
@@ -982,6 +990,157 @@ TEST_F(DvrInterfaceTest, FailedWritesAreReportedAndNotReadBackAsSaved) {
     dvr->recheck_drives();
     settle();
   }
+}
+
+// Two syncs queued before the recorder module got to the first, as when a
+// clock sync follows a settings sync within moments: a refused write ends the
+// read-backs and blocks of its own sync only.
+TEST_F(DvrInterfaceTest, AFailedWriteEndsOnlyTheReadBacksOfItsOwnSync) {
+  start();
+  constexpr std::uint8_t kT1 = 41, kT2 = 42;
+  constexpr std::int64_t kOldTime = 1600000000, kNewTime = 1900000000;
+  // A settings sync tagged kT1 with its three blocks, a clock sync tagged
+  // kT2, or a plain full read as the bridge asks for one.
+  enum Item { kSettingsSync, kClockSync, kPlainRead };
+  enum Refused { kSettings, kBlock2, kBlock1, kTime };
+  struct Read {
+    std::uint8_t tag;
+    std::int64_t time;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Item> queued;
+    Refused refused;
+    Ids heard;
+    std::vector<Read> reads;  // the full reads reported, in order
+    std::uint8_t failed_tag;
+    bool new_settings;
+    std::array<bool, 3> new_blocks;
+    bool new_clock;
+  };
+  const std::array<bool, 3> kOld = {false, false, false};
+  const std::array<bool, 3> kNew = {true, true, true};
+  const Case cases[] = {
+      {"clock refused after a whole settings sync",
+       {kSettingsSync, kClockSync}, kTime,
+       {MSG_READ_ALL, MSG_READ_ALL, MSG_WRITE_FAILED, MSG_DATA_READ, MSG_DATA_READ},
+       {{kT2, kOldTime}, {kT2, kOldTime}}, kT2, true, kNew, false},
+      {"settings refused, then a clock sync",
+       {kSettingsSync, kClockSync}, kSettings,
+       {MSG_WRITE_FAILED, MSG_READ_ALL, MSG_DATA_READ},
+       {{kT2, kNewTime}}, kT1, false, kOld, true},
+      {"a block refused after the settings were written, then a clock sync",
+       {kSettingsSync, kClockSync}, kBlock1,
+       {MSG_READ_ALL, MSG_WRITE_FAILED, MSG_READ_ALL, MSG_DATA_READ},
+       {{kT2, kNewTime}}, kT1, true, {false, false, true}, true},
+      {"a plain read while the failed sync's read-back is queued",
+       {kSettingsSync, kPlainRead, kClockSync}, kBlock2,
+       {MSG_READ_ALL, MSG_WRITE_FAILED, MSG_DATA_READ, MSG_READ_ALL, MSG_DATA_READ},
+       {{kT1, kOldTime}, {kT2, kNewTime}}, kT1, true, kOld, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulatedRecorder recorder = old_recorder();
+    connect('E', recorder);
+    recorder.clear_log();
+    switch (c.refused) {
+      case kSettings: recorder.inject_fault(Fault::kFail, true, kPageSettings); break;
+      case kBlock2: recorder.inject_fault(Fault::kCheckCondition, true, kPageSchedule, 1, 2); break;
+      case kBlock1: recorder.inject_fault(Fault::kFail, true, kPageSchedule, 1, 1); break;
+      case kTime: recorder.inject_fault(Fault::kCheckCondition, true, kPageClock); break;
+    }
+    std::vector<std::pair<std::int32_t, void*>> batch;
+    auto add = [&](std::int32_t id, const DeviceRecord& r) {
+      batch.emplace_back(id, make_payload_copy(&r, sizeof r));
+    };
+    for (Item item : c.queued) {
+      DeviceRecord r = record_for('E');
+      if (item == kPlainRead) {
+        batch.emplace_back(MSG_READ_ALL, make_letter_payload('E'));
+      } else if (item == kClockSync) {
+        r.information[kRecordTagByte] = kT2;
+        r.time = kNewTime;
+        add(MSG_WRITE_TIME, r);
+      } else {
+        r.information[kRecordTagByte] = kT1;
+        const Block settings = settings_of(2);
+        std::memcpy(r.settings, settings.data(), settings.size());
+        add(MSG_WRITE_SETTINGS, r);
+        for (std::uint8_t block : {2, 1, 0}) {
+          const Block b = block_of(static_cast<std::uint8_t>(0x40 + block), block);
+          std::memcpy(r.schedule_packet, b.data(), b.size());
+          add(block == 0 ? MSG_WRITE_SCHEDULE : MSG_WRITE_SCHEDULE_BLOCK, r);
+        }
+      }
+    }
+    const std::size_t from = bridge.size();
+    bridge.notify_all(batch);
+    settle();
+    settle();  // and the reads the writes queued
+
+    EXPECT_EQ(ids_for('E', from), c.heard);
+    std::vector<Received> reads, failures;
+    for (std::size_t i = from; i < bridge.size(); ++i) {
+      const Received m = bridge.at(i);
+      if (m.letter() != 'E') continue;
+      if (m.id == MSG_DATA_READ) reads.push_back(m);
+      if (m.id == MSG_WRITE_FAILED) failures.push_back(m);
+    }
+    ASSERT_EQ(reads.size(), c.reads.size());
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(reads[i].record().information[kRecordTagByte], c.reads[i].tag);
+      EXPECT_EQ(reads[i].record().time, c.reads[i].time);
+      if (c.reads[i].time == kNewTime) {
+        EXPECT_EQ(reads[i].clock().write_tag, kT2);
+      }
+    }
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].payload, (std::vector<std::uint8_t>{'E', c.failed_tag}));
+    // A read-back that is not done asks the recorder nothing.
+    int full_reads = 0;
+    for (const Command& command : commands_of(recorder))
+      if (command == sense(0x27)) ++full_reads;
+    EXPECT_EQ(full_reads, static_cast<int>(c.reads.size()));
+
+    EXPECT_EQ(bytes(recorder.settings()), bytes(settings_of(c.new_settings ? 2 : 1)));
+    for (std::uint8_t b = 0; b < 3; ++b) {
+      const std::uint8_t fill = static_cast<std::uint8_t>((c.new_blocks[b] ? 0x40 : 0x10) + b);
+      EXPECT_EQ(*recorder.schedule_block(b), block_of(fill, b)) << "block " << int(b);
+    }
+    EXPECT_EQ(get_u32(recorder.clock_page().data()),
+              static_cast<std::uint32_t>(c.new_clock ? kNewTime : kOldTime));
+
+    drives->pull('E');
+    dvr->recheck_drives();
+    settle();
+  }
+}
+
+// A sync whose recorder is found gone is one box, however many blocks it
+// has; the next sync is tried again.
+TEST_F(DvrInterfaceTest, ASyncWhoseRecorderIsGoneIsReportedOnce) {
+  start();
+  SimulatedRecorder recorder = old_recorder();
+  connect('E', recorder);
+  drives->pull('E');
+  recorder.clear_log();
+  std::vector<std::pair<std::int32_t, void*>> batch;
+  DeviceRecord r = record_for('E');
+  r.information[kRecordTagByte] = 7;
+  batch.emplace_back(MSG_WRITE_SETTINGS, make_payload_copy(&r, sizeof r));
+  for (std::uint8_t block : {2, 1, 0}) {
+    r.schedule_packet[1] = block;
+    batch.emplace_back(block == 0 ? MSG_WRITE_SCHEDULE : MSG_WRITE_SCHEDULE_BLOCK,
+                       make_payload_copy(&r, sizeof r));
+  }
+  r.information[kRecordTagByte] = 8;
+  batch.emplace_back(MSG_WRITE_TIME, make_payload_copy(&r, sizeof r));
+  const std::size_t from = bridge.size();
+  bridge.notify_all(batch);
+  settle();
+  EXPECT_EQ(ids_for('E', from), (Ids{MSG_NO_MEDIUM, MSG_NO_MEDIUM}));
+  EXPECT_EQ(recorder.volume_opens(), 0);
 }
 
 TEST(SimulatedRecorderLogTest, KeepsOnlyTheLatestRequests) {
