@@ -89,7 +89,8 @@ if(BRELVO_TESTS)
     "include(\"${CMAKE_CURRENT_LIST_DIR}/gui_serial_tests.cmake\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake)
 
-  # Setup's tests: its own window under Xvfb, linked with Setup's files only.
+  # Setup's tests: its own window under Xvfb, linked with Setup's files only;
+  # those that press keys or move the pointer run one at a time as well.
   file(GLOB SETUP_TEST_SOURCES CONFIGURE_DEPENDS tests/setup/*.cpp)
   add_executable(setup_tests ${SETUP_TEST_SOURCES})
   target_include_directories(setup_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/setup ${CMAKE_CURRENT_SOURCE_DIR})
@@ -99,6 +100,11 @@ if(BRELVO_TESTS)
     CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
   gtest_discover_tests(setup_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "setup" TIMEOUT 120)
+  file(WRITE ${CMAKE_BINARY_DIR}/setup_serial_tests.cmake
+    "set(GUI_TEST_SOURCE_DIR \"${CMAKE_CURRENT_SOURCE_DIR}/tests/setup\")\n"
+    "set(GUI_TEST_LIST setup_tests_TESTS)\n"
+    "include(\"${CMAKE_CURRENT_LIST_DIR}/gui_serial_tests.cmake\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/setup_serial_tests.cmake)
 endif()
 
 if(BRELVO_BENCH)

@@ -2,7 +2,8 @@
 
 #include <wx/cmdline.h>
 #include <wx/mimetype.h>
-#include <wx/utils.h>
+
+#include <glib.h>
 
 const char kOpenCommandPathMarker[] = "BrelvoSetupPackagePath0x5e7u9";
 
@@ -58,12 +59,38 @@ void AppendTransform(CommandArguments& arguments, const wxString& transform) {
     arguments.push_back(Bytes(word));
 }
 
-long RunAndWait(const CommandArguments& arguments) {
-  if (arguments.empty()) return -1;
-  std::vector<const char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+namespace {
+
+void ChildEnded(GPid pid, gint /*status*/, gpointer data) {
+  g_spawn_close_pid(pid);
+  (*static_cast<std::function<void()>*>(data))();
+}
+
+void ForgetEnded(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+bool RunThenCall(const CommandArguments& arguments, std::function<void()> ended) {
+  if (arguments.empty()) return false;
+  std::vector<std::string> words = arguments;
+  std::vector<gchar*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
-  // Not the toolkit's disabling of every window: that greys the progress line.
-  return wxExecute(argv.data(), wxEXEC_SYNC | wxEXEC_NODISABLE);
+  // Not waited for in a loop of its own: the child's end is a source of the
+  // main loop, which wakes it without any other event. The program is looked
+  // for in PATH when it is a bare name; the child keeps stdin, stdout and
+  // stderr.
+  GPid pid = 0;
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr,
+                     GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_CHILD_INHERITS_STDIN),
+                     nullptr, nullptr, &pid, &error)) {
+    g_error_free(error);
+    return false;
+  }
+  // The watch reaps the child even when nobody is left to tell.
+  g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, ChildEnded, new std::function<void()>(std::move(ended)),
+                         ForgetEnded);
+  return true;
 }

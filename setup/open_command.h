@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ CommandArguments OpenCommandArguments(const wxFileType& type, const std::string&
 // one argument TRANSFORMS=:de-de.mst; an empty text adds nothing.
 void AppendTransform(CommandArguments& arguments, const wxString& transform);
 
-// Runs the command and waits for it to end, the windows left as they are
-// (the caller keeps input away); returns its exit code, or -1 when it could
-// not be started.
-long RunAndWait(const CommandArguments& arguments);
+// Starts the command, the windows left as they are (the caller keeps input
+// away), and calls `ended` from the event loop once it has ended and been
+// reaped; its exit code tells Setup nothing. False, and `ended` is never
+// called, when it could not be started.
+bool RunThenCall(const CommandArguments& arguments, std::function<void()> ended);

@@ -1,5 +1,6 @@
 #include "setup_frame.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/filefn.h>
@@ -8,6 +9,7 @@
 #include <wx/mimetype.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -120,16 +122,26 @@ void wxMainFrame::OnOkClicked(wxCommandEvent&) {
 
   if (!command.empty()) {
     AppendTransform(command, language.transform);
-    // Let the progress line be drawn before the wait starts; the installer's
-    // exit code tells nothing Setup could act on.
+    // Let the progress line be drawn before the installer starts.
     Update();
-    installing = true;
-    RunAndWait(command);
-    installing = false;
+    wxWeakRef<wxMainFrame> self(this);
+    installing = RunThenCall(command, [self] {
+      if (self) self->OnInstallerEnded();
+    });
+    if (installing) return;
   }
 
   type.reset();
   Close(true);
+  wxWakeUpIdle();
+}
+
+void wxMainFrame::OnInstallerEnded() {
+  installing = false;
+  Close(true);
+  // The last window is deleted at idle time, which only an event brings on
+  // and the installer's end is none.
+  wxWakeUpIdle();
 }
 
 void wxMainFrame::OnCancelClicked(wxCommandEvent&) { Close(true); }

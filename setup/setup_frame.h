@@ -37,6 +37,7 @@ class wxMainFrame : public wxFrame {
   void OnOkClicked(wxCommandEvent& event);
   void OnCancelClicked(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
+  void OnInstallerEnded();
 
   wxStaticText* progressText = nullptr;
   wxButton* okButton = nullptr;

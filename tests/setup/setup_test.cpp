@@ -1,6 +1,7 @@
 // Setup's window and its run of the installer's open command.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -8,13 +9,18 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "setup_frame.h"
@@ -86,9 +92,17 @@ class SetupTest : public ::testing::Test {
     button->GetEventHandler()->ProcessEvent(click);
   }
 
-  // The window must be on its way out, and then gone.
+  // OK returns while the installer runs; its end closes the window, which
+  // may be gone once the wait has let the toolkit delete it.
+  static void WaitForTheInstaller(wxMainFrame* frame) {
+    const wxWeakRef<wxMainFrame> window(frame);
+    EXPECT_TRUE(gui_test::WaitFor([&] { return !window || !window->IsInstalling(); }, 25000))
+        << "the installer did not end";
+  }
+
+  // The window must be on its way out (or gone already), and then gone.
   static void ExpectClosed(wxWindow* frame) {
-    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    EXPECT_TRUE(!wxTopLevelWindows.Find(frame) || wxTheApp->IsScheduledForDestruction(frame));
     gui_test::Yield();
     wxTheApp->ProcessIdle();
     EXPECT_TRUE(wxTopLevelWindows.empty());
@@ -145,6 +159,7 @@ TEST_P(SetupRowTest, RunsTheOpenCommandWithTheRowsTransform) {
   wxMainFrame* frame = Start({});
   Find<wxComboBox>(frame, ID_SETUP_LANGUAGE)->SetSelection(GetParam().row);
   Click(frame, ID_SETUP_OK);
+  WaitForTheInstaller(frame);
   std::vector<std::string> expected = {RecorderScript(), Cwd() + "/BrelvoWidget1011.msi"};
   const std::string transform = GetParam().transform;
   if (!transform.empty()) expected.push_back(transform);
@@ -190,6 +205,7 @@ class SetupCommandLineTest : public SetupTest, public ::testing::WithParamInterf
 TEST_P(SetupCommandLineTest, HandsThePackageToTheOpenCommand) {
   wxMainFrame* frame = Start(GetParam().arguments);
   Click(frame, ID_SETUP_OK);
+  WaitForTheInstaller(frame);
   const std::string& package = GetParam().package;
   if (package.empty()) {
     EXPECT_EQ(Recorded(), std::vector<std::string>{kNothingRan});
@@ -252,7 +268,7 @@ TEST_F(SetupTest, ProgressLineIsCentredWhereTheControlsWere) {
 }
 
 
-// A one-shot timer: it fires inside the wait for the installer.
+// A one-shot timer: it fires while the installer runs.
 class DuringRun : public wxTimer {
  public:
   explicit DuringRun(std::function<void()> check) : check_(std::move(check)) {}
@@ -292,12 +308,88 @@ TEST_F(SetupTest, WhileTheInstallerRunsTheLineReadsNormallyAndTheWindowStays) {
   });
   during.StartOnce(50);
   Click(frame, ID_SETUP_OK);
+  WaitForTheInstaller(frame);
   EXPECT_TRUE(checked);
   // One run, in German: the second OK ran nothing.
   EXPECT_EQ(Recorded(), (std::vector<std::string>{RecorderScript(), Cwd() + "/BrelvoWidget1011.msi",
                                                    "TRANSFORMS=:de-de.mst"}));
-  EXPECT_FALSE(frame->IsInstalling());
   ExpectClosed(frame);
+}
+
+// OK pressed with the keys, as most users press it: once the installer has
+// ended the window closes by itself, with no pointer move or other event to
+// wake the program.
+TEST_F(SetupTest, OkPressedByKeysClosesWhenTheInstallerEnds) {
+  using Clock = std::chrono::steady_clock;
+  wxMainFrame* frame = Start({});
+  wxUIActionSimulator keys;
+  ASSERT_TRUE(gui_test::WaitFor([&] { return frame->IsActive(); })) << "the window has no keyboard focus";
+  GtkWindow* top = GTK_WINDOW(frame->GetHandle());
+  GtkWidget* field = gtk_bin_get_child(GTK_BIN(Find<wxComboBox>(frame, ID_SETUP_LANGUAGE)->GetHandle()));
+  ASSERT_EQ(gtk_window_get_focus(top), field);
+  // The first Tab goes to the drop-down's arrow, the second to OK.
+  keys.Char(WXK_TAB);
+  ASSERT_TRUE(gui_test::WaitFor([&] { return gtk_window_get_focus(top) != field; })) << "Tab did nothing";
+  keys.Char(WXK_TAB);
+  ASSERT_TRUE(gui_test::WaitFor([&] { return wxWindow::FindFocus() == Find<wxButton>(frame, ID_SETUP_OK); }))
+      << "OK has no focus";
+
+  bool gone = false;
+  Clock::time_point goneAt;
+  wxGUIEventLoop loop;
+  bool looping = false;
+  frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != frame) return;
+    gone = true;
+    goneAt = Clock::now();
+    if (looping) loop.ScheduleExit();
+  });
+
+  // The installer runs for a second once it has started; the hold file is
+  // taken away from another thread, which sends the program nothing.
+  std::ofstream(HoldFile()).put('x');
+  bool ended = false;
+  Clock::time_point endedAt;
+  std::thread installer([&] {
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(3);
+    bool started = false;
+    while (!(started = ::access(RecordFile().c_str(), F_OK) == 0) && Clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (started) std::this_thread::sleep_for(std::chrono::seconds(1));
+    endedAt = Clock::now();
+    std::remove(HoldFile().c_str());
+    ended = started;
+  });
+
+  // Fires only once the window has stayed too long: it bounds the wait.
+  DuringRun limit([&] {
+    if (looping) loop.ScheduleExit();
+  });
+  limit.StartOnce(4000);
+  keys.Char(WXK_SPACE);
+  if (!gone) {
+    looping = true;
+    loop.Run();
+    looping = false;
+  }
+  limit.Stop();
+  installer.join();
+
+  EXPECT_TRUE(ended) << "the installer did not start";
+  EXPECT_TRUE(gone) << "the window was still open 4 s after OK";
+  if (gone && ended) {
+    EXPECT_LT(goneAt - endedAt, std::chrono::seconds(1)) << "the window closed late";
+  }
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{RecorderScript(), Cwd() + "/BrelvoWidget1011.msi"}));
+  // The installer was reaped: no child is left, not even a zombie.
+  if (gone) {
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+  // The handler above must not outlive this test's locals.
+  if (!gone) gui_test::DestroyAllTopLevels();
 }
 
 TEST_F(SetupTest, LanguageDropDownShowsNoCaret) {
