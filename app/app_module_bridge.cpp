@@ -1,6 +1,8 @@
 #include "app/app_module_bridge.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -132,6 +134,8 @@ struct app_module_bridge::Reading {
   unsigned next_block = 0;
   std::uint8_t read_back_tag = 0;  // the last sync written before it, 0 for none
   ClockReadBack clock;             // of the block read last: its clock is the one kept
+  // The schedule blocks as the recorder returned them, from block 0 on.
+  std::vector<std::array<std::uint8_t, kSchedulePageLength>> blocks;
 };
 
 namespace {
@@ -214,6 +218,8 @@ void app_module_bridge::apply(Notification& notification) {
         reading = readings_.end() - 1;
       }
       Reading& r = **reading;
+      r.blocks.emplace_back();
+      std::copy(std::begin(record.schedule_packet), std::end(record.schedule_packet), r.blocks.back().begin());
       r.state->FillFromRecord(record);
       r.clock = notification.clock;
       const ScheduleData* schedule = r.state->schedule();
@@ -226,8 +232,11 @@ void app_module_bridge::apply(Notification& notification) {
         return;
       }
       take_over(*state_, *r.state);
-      notified_tag_ = r.read_back_tag;
-      read_clock_ = r.clock;
+      read_.stamp = r.read_back_tag;
+      read_.settings = state_->settings;
+      read_.blocks = std::move(r.blocks);
+      read_.time = state_->time;
+      read_.clock = r.clock;
       readings_.erase(reading);
       break;
     }
@@ -242,7 +251,7 @@ void app_module_bridge::apply(Notification& notification) {
   auto queue = alive.lock();
   if (!queue || queue->owner != this) return;
   notified_tag_ = 0;
-  read_clock_ = ClockReadBack{};
+  read_ = RecorderRead{};
   if (notification.id == MSG_NO_MEDIUM) {
     // The window's box has closed; what came in meanwhile was seen with it.
     std::lock_guard<std::mutex> guard(queue->lock);

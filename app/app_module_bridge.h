@@ -19,6 +19,7 @@
 #include "pages/page_services.h"
 #include "device/scsi.h"
 #include "device/settings_record.h"
+#include "device/sync_check.h"
 #include "schedule/schedule_data.h"
 
 class DeviceState;
@@ -65,12 +66,13 @@ class app_module_bridge final : public module, public RecorderRequests {
 
   // GUI thread. The last sync sent; its tag changes with every sync.
   const SentSync& last_sync() const { return sent_; }
-  // GUI thread, during the window's MSG_DATA_READ: the tag of the last sync
-  // whose writes the recorder had handled before this full read (0 for
-  // none), and how its clock relates to the last clock write. During
-  // MSG_WRITE_FAILED: the tag of the sync whose write failed.
+  // GUI thread, during the window's MSG_WRITE_FAILED: the tag of the sync
+  // whose write failed.
   std::uint8_t notified_tag() const { return notified_tag_; }
-  const ClockReadBack& read_clock() const { return read_clock_; }
+  // GUI thread, during the window's MSG_DATA_READ: the full read as the
+  // recorder answered it, stamped with the last sync whose writes it had
+  // handled before.
+  const RecorderRead& last_read() const { return read_; }
 
  private:
   struct Notification;
@@ -98,7 +100,7 @@ class app_module_bridge final : public module, public RecorderRequests {
   std::uint8_t last_tag_ = 0;
   SentSync sent_;
   std::uint8_t notified_tag_ = 0;
-  ClockReadBack read_clock_;
+  RecorderRead read_;
   // The drive whose no-card box the window showed last, and how many
   // notifications had been taken in when it closed: a MSG_NO_MEDIUM for
   // that drive taken in while the box was up adds no second one.

@@ -446,33 +446,26 @@ void wxMainFrame::OnSyncClicked() {
   const SentSync& sent = bridge->last_sync();
   if (sent.tag != before) {
     // Sent: what the page showed went with it, and its check is awaited.
-    PageEdits& edits = edits_[static_cast<std::size_t>(currentPage)];
-    edits.sent = edits.made;
-    edits.unkept = false;
-    AwaitedSync sync;
-    sync.tag = sent.tag;
-    sync.order = ++syncsSent_;
-    orderOfTag_[sent.tag] = sync.order;
-    sync.settings = sent.settings;
-    sync.record = sent.record;
+    SyncWrites writes;
+    writes.settings = sent.settings;
+    writes.record = sent.record;
     if (auto* settingsPage = dynamic_cast<app_pageSettings*>(page)) {
       SettingsRecord collected;
       settingsPage->CollectSettings(collected);
-      sync.bytes = settingsPage->ChosenBytes(collected);
+      writes.bytes = settingsPage->ChosenBytes(collected);
     }
-    if (sent.schedule) {
-      sync.schedule = std::make_unique<ScheduleData>(*sent.schedule);
-      editedSchedule_.reset();
+    if (sent.schedule) writes.schedule = std::make_unique<ScheduleData>(*sent.schedule);
+    writes.clock = sent.clock;
+    const bool settings = writes.settings;
+    syncCheck_.Sent(currentPage, sent.tag, std::move(writes));
+    // The model's other page no longer shows what the recorder will hold;
+    // the read-back tells what it does.
+    if (settings) {
+      const ModelRecord& model = lookup_model(deviceState.model_id);
+      for (std::int32_t id : {model.settings_page, model.profiles_page}) {
+        if (id != currentPage && pages->GetState(id) == kPageSynced) pages->SetState(id, kPageConnected);
+      }
     }
-    sync.clock = sent.clock;
-    // What this sync writes replaces what an earlier one wrote: that part
-    // of an earlier sync is no longer checked, nor kept over reads.
-    for (AwaitedSync& other : awaited_) {
-      if (sync.settings) other.settings = false;
-      if (sync.schedule) other.schedule.reset();
-      if (!other.settings && !other.schedule && !other.clock) other = AwaitedSync();
-    }
-    awaited_[static_cast<std::size_t>(currentPage)] = std::move(sync);
   }
   // 2. The Option page may just have changed the settings mode.
   if (page->GetTab() == tabs[kTabOption]) {
@@ -491,14 +484,14 @@ void wxMainFrame::OnControlChanged(wxCommandEvent&) {
   page->UpdateDependents();
   // The Date Time page keeps its own state per time source.
   if (page->GetTab() != tabs[kTabDateTime]) {
-    ++edits_[static_cast<std::size_t>(currentPage)].made;
+    if (!confirmingSchedule_) syncCheck_.Edited(currentPage);
     page->SetState(kPageNotSynced);
   }
 }
 
 void wxMainFrame::OnDateChanged(wxDateEvent&) {
   if (layout_Page* page = Current()) {
-    ++edits_[static_cast<std::size_t>(currentPage)].made;
+    syncCheck_.Edited(currentPage);
     page->SetState(kPageNotSynced);
   }
 }
@@ -525,11 +518,13 @@ void wxMainFrame::OnScheduleSettings(wxHyperlinkEvent&) {
   const int result = dialog->ShowModal();
   if (result == wxID_OK && deviceState.schedule() != nullptr) {
     // Kept over later reads until a sync sends it.
-    editedSchedule_ = std::make_unique<ScheduleData>(*deviceState.schedule());
+    syncCheck_.ScheduleConfirmed(currentPage, *deviceState.schedule());
     // As a changed choice would: the current page is no longer in sync.
     wxCommandEvent changed(wxEVT_COMMAND_RADIOBUTTON_SELECTED, ID_SETTING_CHOICE);
     changed.SetEventObject(this);
+    confirmingSchedule_ = true;
     GetEventHandler()->ProcessEvent(changed);
+    confirmingSchedule_ = false;
   } else if (result != wxID_OK && dialog == scheduleDialog && dialog->EditDropped()) {
     if (wxMessageDialog* box = messageBoxes->schedule_not_kept_box()) box->ShowModal();
   }
@@ -559,21 +554,13 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
       OnRecorderDataRead();
       break;
     case MSG_WRITE_FAILED: {
-      const std::uint8_t tag = bridge->notified_tag();
-      const auto failed = std::find_if(awaited_.begin(), awaited_.end(),
-                                       [tag](const AwaitedSync& sync) { return tag != 0 && sync.tag == tag; });
-      if (failed != awaited_.end()) {
-        KeepSentSchedule(failed->schedule.get());
-        *failed = AwaitedSync();
-        MarkNotKept(static_cast<std::int32_t>(failed - awaited_.begin()));
-      } else if (tag == 0 || orderOfTag_[tag] == 0) {
-        // A write no sync of ours names.
-        MarkNotKept(currentPage);
-      }
-      // Otherwise a later sync has replaced it whole and the page follows
-      // that one; the user is still told.
+      const SyncAnswer answer = syncCheck_.WriteFailed(bridge->notified_tag(), currentPage);
+      UnsaveFollowers(lookup_model(deviceState.model_id));
+      for (std::int32_t id : answer.not_kept) MarkNotKept(id);
       ShowCurrentState();
-      if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
+      if (answer.box) {
+        if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
+      }
       break;
     }
     default:
@@ -583,14 +570,21 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
 
 void wxMainFrame::MarkNotKept(std::int32_t pageId) {
   if (pageId < 0 || pageId >= kPageCount) return;
-  edits_[static_cast<std::size_t>(pageId)].unkept = true;
-  // The page keeps what the user chose, and says it is not synced. The
-  // PC-time source has no such text: it goes back to merely connected.
+  // The page keeps what the user chose, and says it is not synced. Neither
+  // clock source reads as updated any more; the PC-time source has no
+  // not-synced text: it goes back to merely connected.
   layout_Page* page = GetPage(pageId);
-  if (auto* timePage = dynamic_cast<app_pageTime*>(page); timePage && !timePage->IsCustomSource()) {
+  if (auto* timePage = dynamic_cast<app_pageTime*>(page)) {
     timePage->SetState(kPageConnected);
+    if (timePage->IsCustomSource() || syncCheck_.HasUnsentEdits(kPageTime)) timePage->SetState(kPageNotSynced);
   } else if (page != nullptr) {
     page->SetState(kPageNotSynced);
+  }
+}
+
+void wxMainFrame::UnsaveFollowers(const ModelRecord& model) {
+  for (std::int32_t id : {model.settings_page, model.profiles_page}) {
+    if (syncCheck_.FollowsUnkept(id) && pages->GetState(id) == kPageSynced) pages->SetState(id, kPageConnected);
   }
 }
 
@@ -602,100 +596,22 @@ void wxMainFrame::ShowCurrentState() {
   else page->SetState(page->GetState());
 }
 
-void wxMainFrame::KeepSentSchedule(const ScheduleData* sent) {
-  if (sent != nullptr && !editedSchedule_) editedSchedule_ = std::make_unique<ScheduleData>(*sent);
-}
-
 void wxMainFrame::KeepUsersSchedule() {
   ScheduleData* read = deviceState.schedule();
   if (read == nullptr) {
-    editedSchedule_.reset();
+    syncCheck_.DropConfirmedSchedule();
     return;
   }
-  // At most one awaited sync holds a schedule: a later one takes it over.
-  const ScheduleData* kept = nullptr;
-  for (const AwaitedSync& sync : awaited_) {
-    if (sync.schedule) kept = sync.schedule.get();
-  }
-  if (editedSchedule_) kept = editedSchedule_.get();
+  const ScheduleData* kept = syncCheck_.ScheduleToKeep();
   if (kept == nullptr) return;
   if (read->type() != kept->type() || read->slot_count() != kept->slot_count()) {
     // Another kind of schedule: the recorder is not the one it was made for.
-    editedSchedule_.reset();
+    syncCheck_.DropConfirmedSchedule();
     return;
   }
   const CapabilityFlags flags = read->capabilities();
   read->Assign(*kept);
   read->set_capabilities(flags);
-}
-
-bool wxMainFrame::HasUnsentEdits(std::int32_t pageId) const {
-  if (pageId < 0 || pageId >= kPageCount) return false;
-  const PageEdits& edits = edits_[static_cast<std::size_t>(pageId)];
-  return edits.made != edits.sent || edits.unkept;
-}
-
-bool wxMainFrame::HoldsChoices(std::int32_t pageId) const {
-  if (pageId < 0 || pageId >= kPageCount) return false;
-  // A schedule awaited alone is kept apart (KeepUsersSchedule).
-  const AwaitedSync& sync = awaited_[static_cast<std::size_t>(pageId)];
-  return HasUnsentEdits(pageId) || (sync.tag != 0 && (sync.settings || sync.clock));
-}
-
-bool wxMainFrame::SyncKept(const AwaitedSync& sync) const {
-  if (sync.settings) {
-    for (std::size_t i = 0; i < sync.bytes.size(); ++i) {
-      if (sync.bytes.test(i) && deviceState.settings[i] != sync.record[i]) return false;
-    }
-  }
-  if (sync.schedule) {
-    // Every block as it went out, against the same block built from what came back.
-    const ScheduleData* read = deviceState.schedule();
-    if (read == nullptr || read->type() != sync.schedule->type()) return false;
-    const unsigned blocks = schedule_block_count(read->type());
-    for (unsigned b = 0; b < blocks; ++b) {
-      SchedulePacket written{}, held{};
-      build_schedule_packet(*sync.schedule, static_cast<std::uint8_t>(b), written);
-      build_schedule_packet(*read, static_cast<std::uint8_t>(b), held);
-      std::uint8_t w[kSchedulePageLength], h[kSchedulePageLength];
-      written.ToBytes(w);
-      held.ToBytes(h);
-      if (!std::equal(std::begin(w), std::end(w), std::begin(h))) return false;
-    }
-  }
-  if (sync.clock) {
-    // The recorder's clock ran on from the written time for as long as lay
-    // between the clock write and this read of the clock, both measured
-    // where the requests were made: a queue of slow requests does not count.
-    constexpr std::int64_t kClockSlackSeconds = 5;
-    const ClockReadBack& clock = bridge->read_clock();
-    if (clock.write_tag != sync.tag) return false;
-    const std::int64_t expected = clock.written + clock.ms_since_write / 1000;
-    if (std::llabs(deviceState.time - expected) > kClockSlackSeconds) return false;
-  }
-  return true;
-}
-
-std::vector<std::int32_t> wxMainFrame::CheckAwaitedSyncs(const ModelRecord& model) {
-  // The read came after the writes of the sync it is stamped with, and so
-  // after those of every sync sent before that one.
-  const std::uint64_t after = orderOfTag_[bridge->notified_tag()];
-  std::vector<std::int32_t> notKept;
-  std::vector<std::int32_t> kept;
-  for (std::int32_t id = 0; id < kPageCount; ++id) {
-    AwaitedSync& sync = awaited_[static_cast<std::size_t>(id)];
-    if (sync.tag == 0 || sync.order > after) continue;
-    if (SyncKept(sync)) {
-      kept.push_back(id);
-    } else {
-      edits_[static_cast<std::size_t>(id)].unkept = true;
-      KeepSentSchedule(sync.schedule.get());
-      notKept.push_back(id);
-    }
-    sync = AwaitedSync();
-  }
-  for (std::int32_t id : kept) MarkKept(id, model);
-  return notKept;
 }
 
 void wxMainFrame::MarkKept(std::int32_t pageId, const ModelRecord& model) {
@@ -704,21 +620,19 @@ void wxMainFrame::MarkKept(std::int32_t pageId, const ModelRecord& model) {
     if (page == nullptr) return;
     page->SetState(kPageSynced);
     // A custom time changed since is still to be sent.
-    if (HasUnsentEdits(kPageTime)) page->SetState(kPageNotSynced);
+    if (syncCheck_.HasUnsentEdits(kPageTime)) page->SetState(kPageNotSynced);
     return;
   }
   if (pageId != model.settings_page && pageId != model.profiles_page) return;
   // The recorder holds what the model's pages show, as far as the user has
   // not changed them since.
   for (std::int32_t id : {model.settings_page, model.profiles_page}) {
-    if (!HoldsChoices(id) && pages->GetState(id) != kPageDisconnected) pages->SetState(id, kPageSynced);
+    if (syncCheck_.MayReadSaved(id) && pages->GetState(id) != kPageDisconnected) pages->SetState(id, kPageSynced);
   }
 }
 
 void wxMainFrame::OnRecorderGone() {
-  edits_ = {};
-  for (AwaitedSync& sync : awaited_) sync = AwaitedSync();
-  editedSchedule_.reset();
+  syncCheck_.Pulled();
   banner->SetModelInfo(Tr(""), Tr(""));
   // An open schedule dialog ends as cancelled once its task dialogs have;
   // OnScheduleSettings then destroys it.
@@ -740,13 +654,14 @@ void wxMainFrame::OnRecorderDataRead() {
 
   // The awaited syncs this read comes after: kept ones make their pages
   // synced, the others keep the user's choices and are told of below.
-  const std::vector<std::int32_t> notKept = CheckAwaitedSyncs(model);
+  const SyncAnswer answer = syncCheck_.Read(bridge->last_read());
+  for (std::int32_t id : answer.kept) MarkKept(id, model);
   // A schedule confirmed or sent and not yet checked stays what the editor shows.
   KeepUsersSchedule();
 
   // Pages with choices the recorder has not confirmed keep them.
   for (std::int32_t id : {model.settings_page, model.profiles_page}) {
-    if (!HoldsChoices(id)) pages->LoadSettings(id, deviceState.settings);
+    if (!syncCheck_.HoldsChoices(id)) pages->LoadSettings(id, deviceState.settings);
   }
 
   if (timePage != nullptr) {
@@ -760,11 +675,11 @@ void wxMainFrame::OnRecorderDataRead() {
     if (state == kPageConnected || state == kPageNotSynced) {
       if (current->GetTab() == tabs[kTabSettings]) {
         for (std::int32_t id : {model.settings_page, model.profiles_page}) {
-          if (!HoldsChoices(id)) pages->SetState(id, kPageSynced);
+          if (syncCheck_.MayReadSaved(id)) pages->SetState(id, kPageSynced);
         }
-      } else if (!HoldsChoices(currentPage)) {
+      } else if (syncCheck_.MayReadSaved(currentPage)) {
         current->SetState(kPageSynced);
-      } else if (currentPage == kPageTime && awaited_[kPageTime].tag == 0 && !edits_[kPageTime].unkept) {
+      } else if (currentPage == kPageTime && syncCheck_.OnlyUnsentEdits(kPageTime)) {
         // A custom time changed and not sent: the PC source reads as the
         // recorder does, the custom one stays not synced.
         current->SetState(wasConnected ? kPageSynced : kPageConnected);
@@ -772,7 +687,13 @@ void wxMainFrame::OnRecorderDataRead() {
       }
     }
   }
-  for (std::int32_t id : notKept) MarkNotKept(id);
+  // A model page that shows what was just read, with nothing of its own
+  // awaited, does not say it is not in sync (a later sync took over its own).
+  for (std::int32_t id : {model.settings_page, model.profiles_page}) {
+    if (!syncCheck_.Pending(id) && pages->GetState(id) == kPageNotSynced) pages->SetState(id, kPageConnected);
+  }
+  UnsaveFollowers(model);
+  for (std::int32_t id : answer.not_kept) MarkNotKept(id);
 
   pages->ChangeEveryState(kPageDisconnected, kPageConnected);
   // The status widget shows the last state set, which may be another page's.
@@ -782,7 +703,7 @@ void wxMainFrame::OnRecorderDataRead() {
   // Drawn now rather than at the toolkit's next frame, which may be most of
   // a frame away: what the recorder answered shows at once.
   Update();
-  if (!notKept.empty()) {
+  if (answer.box) {
     if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
   }
 }

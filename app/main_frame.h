@@ -9,13 +9,12 @@
 #include <wx/frame.h>
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "device/device_state.h"
 #include "device/page_ids.h"
+#include "device/sync_check.h"
 #include "pages/layout_Page.h"
 #include "widgets/control_ids.h"
 
@@ -116,29 +115,18 @@ class wxMainFrame : public wxFrame {
   // Steps of MSG_DEVICE_REMOVED, also run after MSG_NO_MEDIUM's box.
   void OnRecorderGone();
   void OnRecorderDataRead();
-  struct AwaitedSync;
-  // Whether the recorder, as just read, holds what the sync wrote.
-  bool SyncKept(const AwaitedSync& sync) const;
-  // Checks every awaited sync that the read just taken over came after;
-  // returns the pages whose sync the recorder did not keep.
-  std::vector<std::int32_t> CheckAwaitedSyncs(const ModelRecord& model);
   // A sync of the page was kept: it reads its synced text.
   void MarkKept(std::int32_t pageId, const ModelRecord& model);
   // A sync of the page was not kept: the page keeps the user's choices.
   void MarkNotKept(std::int32_t pageId);
-  // A schedule a sync wrote and the recorder did not take stays the one the
-  // editor and the next sync use, unless the user has confirmed a newer one.
-  void KeepSentSchedule(const ScheduleData* sent);
   // Puts the schedule that reads must not replace into the device state: a
   // confirmed one not sent yet, else that of a sync still awaited.
   void KeepUsersSchedule();
+  // A model page saved before a sync of its other page that was not kept
+  // reads as merely connected: the recorder may hold part of that sync.
+  void UnsaveFollowers(const ModelRecord& model);
   // Puts the current page's state back into the status widget.
   void ShowCurrentState();
-  // The page holds choices the recorder has not (yet) confirmed: changed
-  // since its last sync was sent, or that sync not kept.
-  bool HasUnsentEdits(std::int32_t pageId) const;
-  // ... or its sync is still awaited: a read must not replace its choices.
-  bool HoldsChoices(std::int32_t pageId) const;
   // The current page, or null while none is built.
   layout_Page* Current() const { return GetPage(currentPage); }
 
@@ -164,32 +152,11 @@ class wxMainFrame : public wxFrame {
   std::unique_ptr<app_module_bridge> bridge;
   std::unique_ptr<dvr_interface> recorderModule;
 
-  // The user's changes per page: how many were made, how many of them the
-  // last sync sent, and whether that sync was not kept.
-  struct PageEdits {
-    unsigned made = 0;
-    unsigned sent = 0;
-    bool unkept = false;
-  };
-  std::array<PageEdits, kPageCount> edits_{};
-  // Per page, the sync whose check is awaited: what it wrote and the bytes
-  // of its settings that count. It is checked against the first full read
-  // that comes after its writes; until then reads leave the page's choices.
-  struct AwaitedSync {
-    std::uint8_t tag = 0;  // 0: none awaited
-    std::uint64_t order = 0;  // sent as the order-th sync
-    bool settings = false;
-    SettingsRecord record;
-    std::bitset<48> bytes;
-    std::unique_ptr<ScheduleData> schedule;
-    bool clock = false;
-  };
-  std::array<AwaitedSync, kPageCount> awaited_{};
-  // Syncs sent so far, and the order of the last one sent with each tag.
-  std::uint64_t syncsSent_ = 0;
-  std::array<std::uint64_t, 256> orderOfTag_{};
-  // A schedule the user confirmed that no sync has sent yet; reads keep it.
-  std::unique_ptr<ScheduleData> editedSchedule_;
+  // What became of every sync, and which choices reads must leave alone.
+  SyncCheck syncCheck_;
+  // While the schedule editor's OK is passed on as a changed choice: the
+  // page is not in sync, but its own choices are unchanged.
+  bool confirmingSchedule_ = false;
 
   std::unique_ptr<platform::DeviceMonitor> deviceMonitor_;
   bool compactVariant_ = false;

@@ -1,0 +1,134 @@
+// Decides what became of each sync: whether the recorder kept what it was
+// sent, and which of the user's choices reads must leave alone meanwhile.
+//
+// Every sync is checked against the first full read that comes after its
+// writes: the recorder module stamps a full read with the tag of the last
+// write it handled before it, so a read stamped T comes after the writes of
+// sync T and of every sync sent before T. That read is the sync's own
+// read-back or, when the read-back was lost, the next full read that
+// succeeds. A later sync takes over what it writes again from an earlier one
+// still awaited (settings, schedule, clock each on their own); the part it
+// does not write stays awaited under the earlier sync.
+//
+// No toolkit here: the main window feeds the events in and applies the
+// answers to its pages, so a test can drive it through thousands of
+// sequences.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "device/page_ids.h"
+#include "device/scsi.h"
+#include "device/settings_record.h"
+#include "schedule/schedule_data.h"
+
+// What one sync wrote.
+struct SyncWrites {
+  bool settings = false;
+  SettingsRecord record;
+  std::bitset<kSettingsRecordSize> bytes;  // the bytes of the record that count
+  std::unique_ptr<ScheduleData> schedule;  // as written, when it was
+  bool clock = false;                      // the time written comes back with the read
+};
+
+// A full read as the recorder answered it.
+struct RecorderRead {
+  std::uint8_t stamp = 0;  // the sync whose writes were the last before it; 0: none
+  SettingsRecord settings;
+  // Schedule blocks from block 0 on, the bytes as returned; a recorder with
+  // no stored schedule answers block 0 without a schedule type.
+  std::vector<std::array<std::uint8_t, kSchedulePageLength>> blocks;
+  std::int64_t time = 0;  // the recorder's clock as read
+  ClockReadBack clock;    // how that read relates to the last clock write
+};
+
+// What a read or a failed write showed: pages whose sync was kept, pages
+// whose sync was not kept (they keep the user's choices and say so), and
+// whether the "could not be written" box is due (once).
+struct SyncAnswer {
+  std::vector<std::int32_t> kept;
+  std::vector<std::int32_t> not_kept;
+  bool box = false;
+};
+
+// How far a read-back clock may lie from the written time plus the time
+// that passed between the write and the read.
+constexpr std::int64_t kClockSlackSeconds = 5;
+
+class SyncCheck {
+ public:
+  // The user changed a choice of the page: a setting, a profile, the custom
+  // date or time.
+  void Edited(std::int32_t page);
+  // The user confirmed a schedule in the editor opened from the page; reads
+  // keep it until a sync sends it.
+  void ScheduleConfirmed(std::int32_t page, const ScheduleData& schedule);
+  // A sync of the page went out under this tag.
+  void Sent(std::int32_t page, std::uint8_t tag, SyncWrites writes);
+  // A write of the sync with this tag failed. A tag no sync was sent with
+  // counts against the current page.
+  SyncAnswer WriteFailed(std::uint8_t tag, std::int32_t current_page);
+  // A full read came in: checks every awaited sync it comes after.
+  SyncAnswer Read(const RecorderRead& read);
+  // The recorder went: nothing is awaited and no choice is kept any more.
+  void Pulled();
+
+  // Whether the page holds choices the recorder has not confirmed (changed
+  // since its last sync, its last sync not kept, or its settings or clock
+  // still awaited): reads must not replace them.
+  bool HoldsChoices(std::int32_t page) const;
+  // ... or anything else of the page's own is not yet confirmed (a
+  // schedule confirmed from it, or its schedule still awaited): the page
+  // may neither read as saved nor give up its "Not Sync".
+  bool Pending(std::int32_t page) const;
+  // ... and, for a model page, no settings of the model are awaited, which
+  // would write over what it shows: the page may read as saved.
+  bool MayReadSaved(std::int32_t page) const;
+  // A settings or schedule sync of another page was not kept since this
+  // page's last sync, and none kept since: the page no longer knows the
+  // recorder holds what it was saved with (a failed write may have left
+  // part of a schedule written).
+  bool FollowsUnkept(std::int32_t page) const;
+  // The page has choices changed since its last sync was sent.
+  bool HasUnsentEdits(std::int32_t page) const;
+  // Some sync of the page is still awaited.
+  bool Awaits(std::int32_t page) const;
+  // The page holds choices only because they changed since its last sync,
+  // which was kept.
+  bool OnlyUnsentEdits(std::int32_t page) const;
+  // The schedule reads must not replace: one confirmed and not sent yet (or
+  // sent and not kept), else that of a sync still awaited; null for none.
+  const ScheduleData* ScheduleToKeep() const;
+  // The recorder now holds another kind of schedule: a confirmed one is of
+  // no use any more.
+  void DropConfirmedSchedule();
+
+ private:
+  struct Awaited {
+    std::int32_t page = 0;
+    std::uint8_t tag = 0;
+    std::uint64_t order = 0;  // sent as the order-th sync
+    SyncWrites writes;
+  };
+  struct PageMarks {
+    bool unsent = false;          // a choice changed since the page's last sync
+    bool unkept = false;          // the page's last sync was not kept
+    bool schedule_edit = false;   // a schedule confirmed from the page, not sent
+    bool follows_unkept = false;  // see FollowsUnkept
+  };
+
+  bool Kept(const Awaited& sync, const RecorderRead& read) const;
+  void NotKept(Awaited& sync, SyncAnswer& answer);
+  PageMarks* marks(std::int32_t page);
+  const PageMarks* marks(std::int32_t page) const;
+
+  std::array<PageMarks, kPageCount> pages_{};
+  std::vector<Awaited> awaited_;  // in send order
+  std::uint64_t sent_ = 0;
+  std::array<std::uint64_t, 256> order_of_tag_{};
+  std::unique_ptr<ScheduleData> confirmed_;
+};

@@ -1,0 +1,770 @@
+// The sync check against random sequences: syncs of a K53's two pages and
+// of the clock, choices and confirmed schedules between them, device-change
+// reads, pulls and plugs, against a recorder that keeps, drops, refuses or
+// loses a read-back, and answers late (its queue is worked off in random
+// steps between the user's actions). A small window applies the check's
+// answers as the main window does; after every step the user's promises are
+// asserted:
+//   1. a page that reads saved holds what the recorder holds;
+//   2. a choice or a confirmed schedule stays until the recorder is read
+//      holding it, the user replaces it, or the recorder goes;
+//   3. the "could not be written" box comes exactly at a read or a failed
+//      write that shows a sync was not kept;
+//   4. a model page that shows what the recorder holds, with nothing of its
+//      own awaited, does not say it is not in sync.
+#include "device/sync_check.h"
+
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "schedule/schedule_packet.h"
+
+namespace {
+
+constexpr std::int32_t kS = kPageSettingsK53;
+constexpr std::int32_t kP = kPageProfilesK53;
+constexpr std::int32_t kT = kPageTime;
+constexpr std::int32_t kO = kPageOption;
+constexpr int kBlocks = 3;  // the K53's schedule type 3
+
+// Page states as the window has them.
+constexpr int kConnected = 0, kDisconnected = 1, kSynced = 3, kNotSynced = 4;
+
+using Block = std::array<std::uint8_t, kSchedulePageLength>;
+
+// The bytes both model pages set: the first ten, scheduled recording among them.
+std::bitset<kSettingsRecordSize> CountedBytes() {
+  std::bitset<kSettingsRecordSize> bytes;
+  for (std::size_t i = 0; i < 10; ++i) bytes.set(i);
+  return bytes;
+}
+
+bool SameCounted(const SettingsRecord& a, const SettingsRecord& b) {
+  for (std::size_t i = 0; i < 10; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+bool SameSchedule(const ScheduleData* a, const ScheduleData* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a->type() == b->type() && a->slots() == b->slots();
+}
+
+std::unique_ptr<ScheduleData> ParseBlocks(const std::vector<Block>& blocks) {
+  std::unique_ptr<ScheduleData> schedule;
+  for (const Block& b : blocks) {
+    std::uint8_t raw[kSchedulePageLength];
+    std::copy(b.begin(), b.end(), raw);
+    const SchedulePacket packet = SchedulePacket::FromBytes(raw);
+    if (schedule_block_count(packet.type) == 0) return nullptr;
+    apply_schedule_packet(schedule, packet);
+  }
+  return schedule;
+}
+
+std::vector<Block> BlocksOf(const ScheduleData& schedule) {
+  std::vector<Block> blocks;
+  for (int b = 0; b < kBlocks; ++b) {
+    SchedulePacket packet{};
+    build_schedule_packet(schedule, static_cast<std::uint8_t>(b), packet);
+    std::uint8_t raw[kSchedulePageLength];
+    packet.ToBytes(raw);
+    blocks.emplace_back();
+    std::copy(std::begin(raw), std::end(raw), blocks.back().begin());
+  }
+  return blocks;
+}
+
+// What the recorder does with the writes of the next sync.
+struct Behaviour {
+  bool drop_settings = false, drop_schedule = false, drop_clock = false;
+  int refuse = -1;     // the index of the write that is refused, -1: none
+  int lose_reads = 0;  // full reads that break off
+};
+
+enum class Kind { kSettings, kBlock, kBlockZero, kTime, kRead };
+
+struct Request {
+  explicit Request(Kind k, std::uint8_t t = 0) : kind(k), tag(t) {}
+  Kind kind;
+  std::uint8_t tag;           // writes: their sync; reads: the sync that owes it, 0: none
+  int index = 0;              // writes: the place in their sync
+  SettingsRecord settings;
+  Block block{};
+  std::int64_t time = 0;
+  Behaviour behaviour;
+};
+
+// One sync as the test knows it: what it wrote and what the recorder did.
+struct SyncRecord {
+  std::int32_t page = 0;
+  std::uint8_t tag = 0;
+  std::uint64_t order = 0;
+  bool settings = false, clock = false;
+  SettingsRecord record;
+  std::unique_ptr<ScheduleData> schedule;
+  std::int64_t time = 0;
+  // Parts the recorder did not end up holding, and whether a write was refused.
+  bool settings_lost = false, schedule_lost = false, clock_lost = false, refused = false;
+  // Parts a later sync wrote again before this one was checked.
+  bool settings_over = false, schedule_over = false, clock_over = false;
+  bool settled = false;  // checked by a read, or its write failed
+};
+
+class Sequence {
+ public:
+  explicit Sequence(std::uint32_t seed) : rng_(seed), seed_(seed) { Reset(); }
+
+  void Run(int steps) {
+    for (int i = 0; i < steps && !::testing::Test::HasFailure(); ++i) Step();
+  }
+
+  std::string Log() const {
+    std::ostringstream out;
+    out << "seed " << seed_ << ":\n" << log_.str();
+    return out.str();
+  }
+
+  // Fixed sequences call these directly.
+  void Plug() {
+    Note("plug");
+    connected_ = true;
+    queue_.push_back(Request(Kind::kRead));
+    Drain();
+  }
+  void Show(std::int32_t page) {
+    Note("show " + std::to_string(page));
+    current_ = page;
+  }
+  void Choose(int value) {
+    if (!IsModel(current_)) return;
+    SettingsRecord& shown = Shown(current_);
+    for (std::size_t i = 0; i < 9; ++i) shown[i] = static_cast<std::uint8_t>((value >> i) & 1);
+    shown[kSettingAutoOnOff] = (value & 0x200) != 0 ? kAutoOnOffScheduled : 0;
+    Note("choose " + std::to_string(value) + " on " + std::to_string(current_));
+    check_.Edited(current_);
+    SetState(current_, kNotSynced);
+    choice_[current_] = shown;
+    unsent_[current_] = true;
+  }
+  void Confirm(int slot) {
+    if (!IsModel(current_) || !device_schedule_) return;
+    Note("confirm a schedule with slot " + std::to_string(slot) + " on " + std::to_string(current_));
+    SlotConfig task;
+    task.field[kSlotRecording] = 1;
+    device_schedule_ = std::make_unique<ScheduleData>(3);
+    device_schedule_->SetSlot(static_cast<std::size_t>(slot), task);
+    check_.ScheduleConfirmed(current_, *device_schedule_);
+    SetState(current_, kNotSynced);
+    confirmed_ = std::make_unique<ScheduleData>(*device_schedule_);
+    schedule_edit_[current_] = true;
+  }
+  void CustomTime(int year) {
+    Note("custom time " + std::to_string(year));
+    custom_source_ = true;
+    custom_time_ = 1262304000 + static_cast<std::int64_t>(year - 2010) * 31536000;
+    check_.Edited(kT);
+    SetState(kT, kNotSynced);
+  }
+  void PcSource() {
+    Note("PC source");
+    custom_source_ = false;
+  }
+  void Sync(const Behaviour& b) {
+    if (!connected_ || (current_ != kT && !IsModel(current_))) return;
+    std::ostringstream note;
+    note << "sync " << current_ << " (drop" << (b.drop_settings ? " settings" : "") << (b.drop_schedule ? " schedule" : "")
+         << (b.drop_clock ? " clock" : "") << ", refuse " << b.refuse << ", lose " << b.lose_reads << ")";
+    Note(note.str());
+    if (++tag_ == 0) tag_ = 1;
+    auto sync = std::make_unique<SyncRecord>();
+    sync->page = current_;
+    sync->tag = tag_;
+    sync->order = ++sent_;
+    SyncWrites writes;
+    std::vector<Request> requests;
+    if (current_ == kT) {
+      sync->clock = writes.clock = true;
+      sync->time = custom_source_ ? custom_time_ : kNow;
+      Request r(Kind::kTime, tag_);
+      r.time = sync->time;
+      requests.push_back(r);
+    } else {
+      sync->settings = writes.settings = true;
+      sync->record = writes.record = Shown(current_);
+      writes.bytes = CountedBytes();
+      Request r(Kind::kSettings, tag_);
+      r.settings = sync->record;
+      requests.push_back(r);
+      if (sync->record[kSettingAutoOnOff] == kAutoOnOffScheduled && device_schedule_) {
+        sync->schedule = std::make_unique<ScheduleData>(*device_schedule_);
+        writes.schedule = std::make_unique<ScheduleData>(*device_schedule_);
+        const std::vector<Block> blocks = BlocksOf(*device_schedule_);
+        for (int blk = kBlocks - 1; blk >= 0; --blk) {
+          Request w(blk == 0 ? Kind::kBlockZero : Kind::kBlock, tag_);
+          w.block = blocks[static_cast<std::size_t>(blk)];
+          requests.push_back(w);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      requests[i].index = static_cast<int>(i);
+      requests[i].behaviour = b;
+      queue_.push_back(requests[i]);
+    }
+    // What it writes again is no longer checked for an earlier one.
+    for (auto& s : syncs_) {
+      if (s->settled) continue;
+      s->settings_over |= sync->settings;
+      s->schedule_over |= static_cast<bool>(sync->schedule);
+      s->clock_over |= sync->clock;
+    }
+    // Another page's settings replace this page's choices.
+    if (sync->settings) {
+      for (std::int32_t page : {kS, kP}) {
+        if (page != current_) choice_.erase(page);
+      }
+    }
+    unsent_[current_] = false;
+    unkept_[current_] = false;
+    schedule_edit_[current_] = false;
+    if (sync->schedule) {
+      // A schedule confirmed from another page goes with this sync.
+      for (const auto& [page, edited] : schedule_edit_) {
+        if (edited && page != current_) carried_[page] = sync.get();
+      }
+      schedule_edit_.clear();
+    }
+    last_sync_[current_] = sync.get();
+    if (current_ == kT) last_clock_ = sync.get();
+    failed_.erase(tag_);
+    check_.Sent(current_, tag_, std::move(writes));
+    // The other model page's values are about to be written over.
+    if (sync->settings) {
+      for (std::int32_t page : {kS, kP}) {
+        if (page != current_ && state_[page] == kSynced) state_[page] = kConnected;
+      }
+    }
+    syncs_.push_back(std::move(sync));
+  }
+  void DeviceChange() {
+    if (!connected_) return;
+    Note("device change");
+    queue_.push_back(Request(Kind::kRead));
+  }
+  void Pull() {
+    Note("pull");
+    connected_ = false;
+    queue_.clear();
+    check_.Pulled();
+    for (auto& s : syncs_) s->settled = true;
+    choice_.clear();
+    confirmed_.reset();
+    unsent_.clear();
+    unkept_.clear();
+    schedule_edit_.clear();
+    carried_.clear();
+    last_sync_.clear();
+    last_clock_ = nullptr;
+    device_schedule_.reset();
+    for (auto& [page, state] : state_) state = kDisconnected;
+    pc_state_ = custom_state_ = kDisconnected;
+    CheckPromises();
+  }
+  // The recorder works off this many requests.
+  void Work(int requests) {
+    for (int i = 0; i < requests && !queue_.empty(); ++i) Handle();
+    CheckPromises();
+  }
+  void Drain() { Work(1 << 20); }
+
+  int boxes() const { return boxes_; }
+  int State(std::int32_t page) const {
+    if (page == kT) return custom_source_ ? custom_state_ : pc_state_;
+    return state_.at(page);
+  }
+  const ScheduleData* DeviceSchedule() const { return device_schedule_.get(); }
+  const SettingsRecord& ShownOn(std::int32_t page) { return Shown(page); }
+
+  // Recorder contents, for the fixed sequences.
+  void StoreNoSchedule() { stored_.reset(); }
+  void StoreSchedule(const ScheduleData& schedule) { stored_ = BlocksOf(schedule); }
+
+ private:
+  static constexpr std::int64_t kNow = 1750000000;
+
+  void Reset() {
+    for (std::int32_t page : {kO, kS, kP}) state_[page] = kDisconnected;
+    pc_state_ = custom_state_ = kDisconnected;
+    recorder_settings_ = SettingsRecord();
+    recorder_settings_[kSettingAutoOnOff] = kAutoOnOffScheduled;
+    ScheduleData old(3);
+    SlotConfig task;
+    task.field[kSlotRecording] = 1;
+    old.SetSlot(0, task);
+    stored_ = BlocksOf(old);
+  }
+
+  void Note(const std::string& what) { log_ << "  " << what << "\n"; }
+
+  static bool IsModel(std::int32_t page) { return page == kS || page == kP; }
+  SettingsRecord& Shown(std::int32_t page) { return page == kS ? shown_s_ : shown_p_; }
+
+  void SetState(std::int32_t page, int state) {
+    if (page == kT) {
+      // The Date Time page keeps one state per source; "not in sync" is
+      // the custom source's alone.
+      if (state == kNotSynced) custom_state_ = state;
+      else pc_state_ = custom_state_ = state;
+      return;
+    }
+    state_[page] = state;
+  }
+
+  void Step() {
+    std::uniform_int_distribution<int> pick(0, 99);
+    const int r = pick(rng_);
+    if (!connected_) {
+      if (r < 60) Plug();
+      else Work(1);
+      return;
+    }
+    if (r < 14) {
+      const std::int32_t pages[] = {kT, kO, kS, kP};
+      Show(pages[pick(rng_) % 4]);
+    } else if (r < 30) {
+      Choose(pick(rng_) * 7 % 1024);
+    } else if (r < 36) {
+      Confirm(pick(rng_) % 168);
+    } else if (r < 42) {
+      if (pick(rng_) < 50) CustomTime(2010 + pick(rng_) % 16);
+      else PcSource();
+    } else if (r < 60) {
+      Behaviour b;
+      const int f = pick(rng_);
+      if (f < 12) b.drop_settings = true;
+      else if (f < 22) b.drop_schedule = true;
+      else if (f < 30) b.drop_clock = true;
+      else if (f < 40) b.refuse = pick(rng_) % 4;
+      if (pick(rng_) < 15) b.lose_reads = 1 + pick(rng_) % 2;
+      Sync(b);
+    } else if (r < 65) {
+      DeviceChange();
+    } else if (r < 68) {
+      Pull();
+    } else if (r < 80) {
+      Work(1 + pick(rng_) % 3);
+    } else {
+      Drain();
+    }
+  }
+
+  // The recorder module: one request.
+  void Handle() {
+    Request request = queue_.front();
+    queue_.pop_front();
+    if (request.kind == Kind::kRead) {
+      if (request.tag != 0 && failed_.count(request.tag) != 0) return;  // its sync failed
+      if (lose_reads_ > 0) {
+        --lose_reads_;
+        return;
+      }
+      Deliver();
+      return;
+    }
+    last_write_tag_ = request.tag;
+    if (failed_.count(request.tag) != 0) return;  // the rest of a failed sync
+    SyncRecord* sync = Find(request.tag);
+    const Behaviour& b = request.behaviour;
+    if (request.index == 0) lose_reads_ += b.lose_reads;
+    if (b.refuse == request.index) {
+      failed_.insert(request.tag);
+      if (request.kind == Kind::kTime) clock_tag_ = 0;
+      if (sync != nullptr) {
+        sync->refused = true;
+        if (request.kind == Kind::kSettings) sync->settings_lost = true;
+        if (request.kind != Kind::kSettings && request.kind != Kind::kTime) sync->schedule_lost = true;
+        if (request.kind == Kind::kTime) sync->clock_lost = true;
+      }
+      Failed(request.tag);
+      return;
+    }
+    switch (request.kind) {
+      case Kind::kSettings:
+        if (!b.drop_settings) recorder_settings_ = request.settings;
+        break;
+      case Kind::kBlock:
+      case Kind::kBlockZero: {
+        if (!b.drop_schedule) {
+          if (!stored_) {
+            stored_ = std::vector<Block>(kBlocks);
+            for (Block& blk : *stored_) blk.fill(0xFF);
+          }
+          (*stored_)[request.block[1]] = request.block;
+        }
+        break;
+      }
+      case Kind::kTime:
+        clock_tag_ = request.tag;
+        clock_written_ = request.time;
+        if (!b.drop_clock) clock_ = request.time;
+        break;
+      case Kind::kRead:
+        break;
+    }
+    if (request.kind != Kind::kBlock) {
+      Request reread(Kind::kRead, request.tag);
+      queue_.push_back(reread);
+    }
+    // What the recorder ends up holding of the sync.
+    if (sync != nullptr) {
+      if (request.kind == Kind::kSettings) sync->settings_lost = !SameCounted(recorder_settings_, sync->record);
+      if (request.kind == Kind::kBlockZero) {
+        const std::unique_ptr<ScheduleData> held = stored_ ? ParseBlocks(*stored_) : nullptr;
+        sync->schedule_lost = !held || held->slots() != sync->schedule->slots();
+      }
+      if (request.kind == Kind::kTime) sync->clock_lost = clock_ != sync->time;
+    }
+  }
+
+  static bool HasPartsLeft(const SyncRecord& s) {
+    return (s.settings && !s.settings_over) || (s.schedule && !s.schedule_over) || (s.clock && !s.clock_over);
+  }
+
+  SyncRecord* Find(std::uint8_t tag) {
+    for (auto it = syncs_.rbegin(); it != syncs_.rend(); ++it) {
+      if ((*it)->tag == tag && !(*it)->settled) return it->get();
+    }
+    return nullptr;
+  }
+
+  // A write failed: the window's MSG_WRITE_FAILED.
+  void Failed(std::uint8_t tag) {
+    Note("  write of " + std::to_string(tag) + " failed");
+    const SyncAnswer answer = check_.WriteFailed(tag, current_);
+    SyncRecord* sync = Find(tag);
+    EXPECT_TRUE(answer.box) << Log();
+    if (sync != nullptr) {
+      sync->settled = true;
+      if (HasPartsLeft(*sync)) unkept_[sync->page] = true;
+    }
+    UnsaveFollowers();
+    for (std::int32_t page : answer.not_kept) MarkNotKept(page);
+    ++boxes_;
+  }
+
+  // A full read reached the window: what the bridge and the window do.
+  void Deliver() {
+    RecorderRead read;
+    read.stamp = last_write_tag_;
+    read.settings = recorder_settings_;
+    if (stored_) {
+      read.blocks = *stored_;
+    } else {
+      Block none;
+      none.fill(0xFF);
+      read.blocks.push_back(none);
+    }
+    read.time = clock_;
+    read.clock.write_tag = clock_tag_;
+    read.clock.written = clock_written_;
+    Note("  read stamped " + std::to_string(read.stamp));
+
+    // Which awaited syncs this read shows were not kept, as the user sees it.
+    const std::uint64_t after = OrderOf(read.stamp);
+    bool expect_box = false;
+    for (auto& s : syncs_) {
+      if (s->settled || s->order > after) continue;
+      s->settled = true;
+      const bool lost = (s->settings && s->settings_lost && !s->settings_over) ||
+                        (s->schedule && s->schedule_lost && !s->schedule_over) ||
+                        (s->clock && s->clock_lost && !s->clock_over);
+      if (lost) {
+        expect_box = true;
+        unkept_[s->page] = true;
+      }
+    }
+
+    // The bridge takes the read over; a block of no schedule type leaves
+    // the schedule as it was.
+    const bool was_connected = pc_state_ != kDisconnected;
+    device_settings_ = read.settings;
+    if (std::unique_ptr<ScheduleData> held = ParseBlocks(read.blocks)) device_schedule_ = std::move(held);
+    else if (!device_schedule_) device_schedule_ = std::make_unique<ScheduleData>(3);
+
+    const SyncAnswer answer = check_.Read(read);
+    EXPECT_EQ(answer.box, expect_box) << Log();
+    for (std::int32_t page : answer.kept) MarkKept(page);
+    if (const ScheduleData* keep = check_.ScheduleToKeep()) device_schedule_ = std::make_unique<ScheduleData>(*keep);
+    for (std::int32_t page : {kS, kP}) {
+      if (!check_.HoldsChoices(page)) Shown(page) = device_settings_;
+    }
+    const int state = State(current_);
+    if (state == kConnected || state == kNotSynced) {
+      if (IsModel(current_)) {
+        for (std::int32_t page : {kS, kP}) {
+          if (check_.MayReadSaved(page)) SetState(page, kSynced);
+        }
+      } else if (check_.MayReadSaved(current_)) {
+        SetState(current_, kSynced);
+      } else if (current_ == kT && check_.OnlyUnsentEdits(kT)) {
+        SetState(kT, was_connected ? kSynced : kConnected);
+        SetState(kT, kNotSynced);
+      }
+    }
+    for (std::int32_t page : {kS, kP}) {
+      if (!check_.Pending(page) && state_[page] == kNotSynced) state_[page] = kConnected;
+    }
+    UnsaveFollowers();
+    for (std::int32_t page : answer.not_kept) MarkNotKept(page);
+    for (auto& [page, s] : state_) {
+      if (s == kDisconnected) s = kConnected;
+    }
+    if (pc_state_ == kDisconnected) pc_state_ = kConnected;
+    if (custom_state_ == kDisconnected) custom_state_ = kConnected;
+    if (answer.box) ++boxes_;
+
+    // What the read shows the recorder holding is no longer the user's to keep.
+    for (auto it = choice_.begin(); it != choice_.end();) {
+      if (SameCounted(it->second, read.settings)) it = choice_.erase(it);
+      else ++it;
+    }
+    if (confirmed_) {
+      const std::unique_ptr<ScheduleData> held = ParseBlocks(read.blocks);
+      if (held && held->slots() == confirmed_->slots()) confirmed_.reset();
+    }
+  }
+
+  std::uint64_t OrderOf(std::uint8_t tag) const {
+    for (auto it = syncs_.rbegin(); it != syncs_.rend(); ++it) {
+      if ((*it)->tag == tag) return (*it)->order;
+    }
+    return 0;
+  }
+
+  void MarkKept(std::int32_t page) {
+    if (page == kT) {
+      SetState(kT, kSynced);
+      if (check_.HasUnsentEdits(kT)) SetState(kT, kNotSynced);
+      return;
+    }
+    if (!IsModel(page)) return;
+    for (std::int32_t p : {kS, kP}) {
+      if (check_.MayReadSaved(p) && state_[p] != kDisconnected) state_[p] = kSynced;
+    }
+  }
+
+  void UnsaveFollowers() {
+    for (std::int32_t page : {kS, kP}) {
+      if (check_.FollowsUnkept(page) && state_[page] == kSynced) state_[page] = kConnected;
+    }
+  }
+
+  void MarkNotKept(std::int32_t page) {
+    if (page == kT) {
+      SetState(kT, kConnected);
+      if (custom_source_ || check_.HasUnsentEdits(kT)) SetState(kT, kNotSynced);
+      return;
+    }
+    SetState(page, kNotSynced);
+  }
+
+  void CheckPromises() {
+    const std::string log = Log();
+    // 2. The user's choices stay.
+    for (const auto& [page, chosen] : choice_) {
+      ASSERT_TRUE(SameCounted(Shown(page), chosen)) << "page " << page << " lost its choice\n" << log;
+    }
+    if (confirmed_) {
+      ASSERT_TRUE(SameSchedule(device_schedule_.get(), confirmed_.get())) << "the confirmed schedule was lost\n" << log;
+    }
+    if (!queue_.empty() || !connected_) return;
+    const std::unique_ptr<ScheduleData> held = stored_ ? ParseBlocks(*stored_) : nullptr;
+    for (std::int32_t page : {kS, kP}) {
+      // 1. Saved: the recorder holds it.
+      if (state_[page] == kSynced) {
+        ASSERT_TRUE(SameCounted(Shown(page), recorder_settings_)) << "page " << page << " reads saved\n" << log;
+        const SyncRecord* last = last_sync_.count(page) != 0 ? last_sync_.at(page) : nullptr;
+        if (last != nullptr && last->schedule && last->settled) {
+          bool holds = false;
+          for (const auto& s : syncs_) {
+            if (s->order >= last->order && s->schedule && SameSchedule(held.get(), s->schedule.get())) holds = true;
+          }
+          ASSERT_TRUE(holds) << "page " << page << " reads saved without its schedule\n" << log;
+        }
+      }
+      // 4. Showing the recorder's values with nothing of its own awaited.
+      bool awaited = false;
+      for (const auto& s : syncs_) awaited |= s->page == page && !s->settled && HasPartsLeft(*s);
+      // A schedule confirmed from the page and sent by the other one is the
+      // page's own until that sync is kept.
+      if (carried_.count(page) != 0) {
+        const SyncRecord& carrier = *carried_.at(page);
+        if (!carrier.settled || carrier.schedule_lost || carrier.refused) awaited = true;
+      }
+      if (!unsent_[page] && !unkept_[page] && !schedule_edit_[page] && !awaited &&
+          SameCounted(Shown(page), recorder_settings_)) {
+        ASSERT_NE(state_[page], kNotSynced) << "page " << page << " shows the recorder but says not in sync\n" << log;
+      }
+    }
+    // A clock sync whose read-back is lost leaves the page as it was before
+    // it until a read checks it.
+    if (State(kT) == kSynced && last_clock_ != nullptr && last_clock_->settled) {
+      ASSERT_LE(std::llabs(clock_ - last_clock_->time), kClockSlackSeconds) << "the clock reads updated\n" << log;
+    }
+  }
+
+  std::mt19937 rng_;
+  std::uint32_t seed_;
+  std::ostringstream log_;
+  SyncCheck check_;
+
+  // The recorder and its module.
+  SettingsRecord recorder_settings_;
+  std::optional<std::vector<Block>> stored_;
+  std::int64_t clock_ = 1300000000;
+  std::deque<Request> queue_;
+  std::set<std::uint8_t> failed_;
+  std::uint8_t last_write_tag_ = 0;
+  std::uint8_t clock_tag_ = 0;
+  std::int64_t clock_written_ = 0;
+  int lose_reads_ = 0;
+  bool connected_ = false;
+
+  // The window.
+  std::int32_t current_ = kT;
+  std::map<std::int32_t, int> state_;
+  int pc_state_ = kDisconnected, custom_state_ = kDisconnected;
+  bool custom_source_ = false;
+  std::int64_t custom_time_ = kNow;
+  SettingsRecord shown_s_, shown_p_;
+  SettingsRecord device_settings_;
+  std::unique_ptr<ScheduleData> device_schedule_;
+  int boxes_ = 0;
+
+  // What the user did and what each sync wrote.
+  std::uint8_t tag_ = 0;
+  std::uint64_t sent_ = 0;
+  std::vector<std::unique_ptr<SyncRecord>> syncs_;
+  std::map<std::int32_t, SettingsRecord> choice_;
+  std::unique_ptr<ScheduleData> confirmed_;
+  std::map<std::int32_t, bool> unsent_, unkept_, schedule_edit_;
+  std::map<std::int32_t, const SyncRecord*> last_sync_;
+  // A sync of another page that took a page's confirmed schedule along.
+  std::map<std::int32_t, const SyncRecord*> carried_;
+  const SyncRecord* last_clock_ = nullptr;
+};
+
+std::uint32_t BaseSeed() {
+  const char* seed = std::getenv("BRELVO_SEQUENCE_SEED");
+  return seed != nullptr ? static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)) : 20261216u;
+}
+
+TEST(SyncCheckSequences, RandomSequencesKeepTheUsersPromises) {
+  // Thousands of sequences of a few dozen steps each.
+  constexpr int kSequences = 4000;
+  const std::uint32_t base = BaseSeed();
+  for (int i = 0; i < kSequences && !::testing::Test::HasFailure(); ++i) {
+    Sequence sequence(base + static_cast<std::uint32_t>(i));
+    sequence.Run(60);
+  }
+}
+
+// The faults that were seen, as fixed sequences.
+
+TEST(SyncCheckSequences, RefusedClockWriteDoesNotStopTheCheckOfASettingsSync) {
+  for (const bool dropped : {false, true}) {
+    Sequence s(1);
+    s.Plug();
+    s.Show(kS);
+    s.Choose(0x201);
+    s.Sync(Behaviour{dropped});
+    s.Show(kT);
+    Behaviour refuse;
+    refuse.refuse = 0;
+    s.Sync(refuse);
+    s.Drain();
+    ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+    EXPECT_EQ(s.State(kS), dropped ? kNotSynced : kSynced) << s.Log();
+    EXPECT_EQ(s.boxes(), dropped ? 2 : 1) << s.Log();
+  }
+}
+
+TEST(SyncCheckSequences, ScheduleDroppedByARecorderWithoutOneIsNotSaved) {
+  Sequence s(2);
+  s.StoreNoSchedule();
+  s.Plug();
+  s.Show(kS);
+  s.Choose(0x200);
+  s.Confirm(40);
+  Behaviour drop;
+  drop.drop_schedule = true;
+  s.Sync(drop);
+  s.Drain();
+  ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+  EXPECT_EQ(s.State(kS), kNotSynced);
+  EXPECT_EQ(s.boxes(), 1);
+  ASSERT_NE(s.DeviceSchedule(), nullptr);
+  EXPECT_EQ(s.DeviceSchedule()->slot(40).field[kSlotRecording], 1);
+}
+
+TEST(SyncCheckSequences, SettingsOnlySyncOfThePageLeavesTheEarlierSchedulesCheck) {
+  Sequence s(3);
+  s.Plug();
+  s.Show(kS);
+  s.Choose(0x200);
+  s.Confirm(50);
+  Behaviour drop;
+  drop.drop_schedule = true;
+  drop.lose_reads = 2;
+  s.Sync(drop);
+  s.Drain();
+  EXPECT_EQ(s.State(kS), kNotSynced);
+  s.Choose(0x001);  // scheduled recording off
+  s.Sync(Behaviour{});
+  s.Drain();
+  ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+  EXPECT_EQ(s.boxes(), 1);
+  EXPECT_EQ(s.State(kS), kNotSynced);
+  ASSERT_NE(s.DeviceSchedule(), nullptr);
+  EXPECT_EQ(s.DeviceSchedule()->slot(50).field[kSlotRecording], 1);
+}
+
+TEST(SyncCheckSequences, PageWhoseSyncALaterOneTookOverFollowsIt) {
+  for (const bool later_kept : {true, false}) {
+    Sequence s(4);
+    s.Plug();
+    s.Show(kS);
+    s.Choose(0x003);
+    s.Sync(Behaviour{});
+    s.Work(1);  // its settings are written, the read-back is still to come
+    s.Show(kO);
+    s.Show(kP);
+    s.Choose(0x005);
+    Behaviour b;
+    if (!later_kept) {
+      b.refuse = 0;
+    }
+    s.Sync(b);
+    s.Drain();
+    ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+    // It showed the recorder's values when the first read-back came.
+    EXPECT_NE(s.State(kS), kNotSynced) << s.Log();
+    if (later_kept) {
+      EXPECT_EQ(s.State(kS), kSynced) << s.Log();
+    }
+    EXPECT_EQ(s.State(kP), later_kept ? kSynced : kNotSynced) << s.Log();
+  }
+}
+
+}  // namespace
