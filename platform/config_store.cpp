@@ -138,15 +138,24 @@ bool names_value(std::string_view lead, const char* name) {
            next == '_');
 }
 
-// A line as quoted in a warning: escaped, and cut (at a character's start)
-// when long.
+// A line as quoted in a warning: escaped, control bytes too (a terminal
+// would obey an escape sequence or a backspace), and cut when long, never
+// inside a character or an escape.
 std::string shortened(std::string_view line) {
   constexpr std::size_t kMaxQuoted = 80;
-  std::string text = escape_config_text(std::string(line));
-  if (text.size() <= kMaxQuoted) return text;
-  std::size_t cut = kMaxQuoted;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut) + "...";
+  std::string text;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::string piece = escape_config_text(std::string(1, c));
+    if (piece.size() == 1 && (byte < 0x20 || byte == 0x7F)) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      piece = hex;
+    }
+    if (text.size() + piece.size() > kMaxQuoted && (byte & 0xC0) != 0x80) return text + "...";
+    text += piece;
+  }
+  return text;
 }
 
 // The values the program reads, with what it uses when one cannot be used.

@@ -323,6 +323,10 @@ TEST(ConfigTextTest, UnusableLinesAreReportedWithTheirDefault) {
       {"CurrentSettingsMode=1\nCurrentSettingsMode=zzz\n", {}},
       {"CurrentLanguage=" + std::string(300, 'a') + "\n",
        {{1, "\"CurrentLanguage=" + std::string(64, 'a') + "...\"" + language}}},
+      // Control bytes are shown, not sent to the terminal, and not cut apart.
+      {"\x1b[31mred\x08\x7f\tz\n", {{1, "\"\\x1b[31mred\\x08\\x7f\\x09z\"" + ignored}}},
+      {"CurrentLanguage=" + std::string(63, 'a') + "\x1b" + "bbbb\n",
+       {{1, "\"CurrentLanguage=" + std::string(63, 'a') + "...\"" + language}}},
       // Only the languages the Option page offers, spelt as it stores them.
       {"CurrentLanguage=pt_BR\n", {{1, "CurrentLanguage from \"CurrentLanguage=pt_BR\"" + language}}},
       {"CurrentLanguage=text:de_de\n", {{1, "CurrentLanguage from \"CurrentLanguage=text:de_de\"" + language}}},
