@@ -465,6 +465,7 @@ void wxMainFrame::OnSyncClicked() {
       for (std::int32_t id : {model.settings_page, model.profiles_page}) {
         if (id != currentPage && pages->GetState(id) == kPageSynced) pages->SetState(id, kPageConnected);
       }
+      ShowCurrentState();
     }
   }
   // 2. The Option page may just have changed the settings mode.
