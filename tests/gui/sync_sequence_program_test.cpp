@@ -1,0 +1,1359 @@
+// Seeded random walks through the whole program against the simulated
+// recorder: choices on both pages of a model, schedule edits in the real
+// editor, syncs of every page against a recorder that keeps, drops, refuses,
+// loses read-backs or answers slowly (with a second sync before the first one
+// settles), clock syncs, device-change reads, pulls and plugs. After every
+// step that settles the window must keep four promises:
+//  1. a page that reads saved holds what the recorder holds;
+//  2. a choice the user made or confirmed stays until the recorder is read
+//     holding it, the user replaces it or the recorder is pulled;
+//  3. the "could not be written" box comes where a sync was not kept, and
+//     only there, at most one per full read; a sync answered GOOD is read back;
+//  4. a model page that shows what the recorder holds, with nothing of its own
+//     pending, does not say "Settings Not Sync" (and reads saved once its own
+//     kept sync was read back).
+// BRELVO_SEQUENCE_SEED picks the seed of a run; a failure prints the seed and
+// every step so far, with the parameters each one drew. BRELVO_SEQUENCE_TRACE
+// prints every step as it runs.
+#include <gtest/gtest.h>
+#include <wx/combobox.h>
+#include <wx/dateevt.h>
+#include <wx/hyperlink.h>
+#include <wx/radiobut.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_module_bridge.h"
+#include "app/main_frame.h"
+#include "app/message_boxes.h"
+#include "device/device_state.h"
+#include "device/dvr_interface.h"
+#include "device/model_table.h"
+#include "device/module.h"
+#include "device/scsi.h"
+#include "device/settings_record.h"
+#include "pages/app_pageOption.h"
+#include "pages/app_pageSettings.h"
+#include "pages/app_pageTime.h"
+#include "pages/profiles/app_pageProfilesList.h"
+#include "pages/settings/settings_rows_page.h"
+#include "platform/local_time.h"
+#include "platform/simulated_recorder.h"
+#include "schedule/schedule_packet.h"
+#include "tests/gui/gui_test_util.h"
+#include "tests/gui/program_fixture.h"
+#include "tests/gui/schedule_test_util.h"
+#include "widgets/layout_Banner.h"
+#include "widgets/layout_DateTimePicker.h"
+#include "widgets/layout_SyncButton.h"
+#include "widgets/layout_Tab.h"
+
+// A namespace of its own: the GUI tests are built as unity batches, where
+// the helpers of other files' anonymous namespaces share one scope.
+namespace sync_sequence {
+
+using platform::SimulatedRecorder;
+using Fault = SimulatedRecorder::Fault;
+using gui_test::kLongWaitMs;
+using gui_test::Utf8;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kDefaultSeed = 20261216;
+constexpr std::uint64_t kMoreSeeds[] = {7, 4242};
+constexpr int kAny = -100;   // a step parameter drawn when the step runs
+constexpr int kPcTime = -1;  // a clock sync of the PC's time
+constexpr int kClockSlackSeconds = 5;
+
+// 2011-07-01 10:00:00: far from the PC's time and from every custom date,
+// so a clock write the recorder dropped shows.
+constexpr std::uint32_t kOldClock = 1309514400u;
+
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+const ModelRecord& ModelRow(const std::string& name) {
+  for (const ModelRecord& row : kModelTable) {
+    if (name == row.name) return row;
+  }
+  return kModelTable.front();
+}
+
+const char* PageName(int scsiPage) {
+  switch (scsiPage) {
+    case kPageSettings: return "settings";
+    case kPageSchedule: return "schedule";
+    case kPageClock: return "clock";
+    default: return "?";
+  }
+}
+
+// Whether `held` has `wanted` in every byte of `bytes`.
+bool Holds(const SettingsRecord& held, const SettingsRecord& wanted, const SettingsBytes& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.test(i) && held[i] != wanted[i]) return false;
+  }
+  return true;
+}
+
+std::string Differences(const SettingsRecord& held, const SettingsRecord& wanted, const SettingsBytes& bytes) {
+  std::ostringstream out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.test(i) && held[i] != wanted[i]) out << " byte " << i << ": " << int{held[i]} << " not " << int{wanted[i]};
+  }
+  return out.str();
+}
+
+// The recorder's stored blocks as a schedule; null when it holds none.
+std::unique_ptr<ScheduleData> StoredSchedule(const SimulatedRecorder& recorder, std::int32_t type) {
+  std::unique_ptr<ScheduleData> schedule;
+  const unsigned blocks = schedule_block_count(type);
+  for (unsigned b = 0; b < blocks; ++b) {
+    const auto block = recorder.schedule_block(static_cast<std::uint8_t>(b));
+    if (!block || (*block)[0] != type) return nullptr;
+    std::uint8_t raw[48];
+    std::copy(block->begin(), block->end(), raw);
+    apply_schedule_packet(schedule, SchedulePacket::FromBytes(raw));
+  }
+  return schedule;
+}
+
+// No stored schedule records nothing, as an empty one does.
+bool SameSchedule(const ScheduleData* a, const ScheduleData* b) {
+  auto blank = [](const ScheduleData* s) {
+    return s == nullptr || std::all_of(s->slots().begin(), s->slots().end(), [](const SlotConfig& c) { return c.empty(); });
+  };
+  if (a == nullptr || b == nullptr) return blank(a) && blank(b);
+  return a->type() == b->type() && a->slots() == b->slots();
+}
+
+std::string Tasks(const ScheduleData* s) {
+  if (s == nullptr) return "none";
+  std::ostringstream out;
+  int runs = 0;
+  for (std::size_t i = 0; i < s->slot_count(); ++i) {
+    if (s->slot(i).empty() || (i > 0 && s->slot(i) == s->slot(i - 1))) continue;
+    std::size_t end = i;
+    while (end + 1 < s->slot_count() && s->slot(end + 1) == s->slot(i)) ++end;
+    out << (runs++ ? "," : "") << i << "-" << end;
+  }
+  return runs ? out.str() : "empty";
+}
+
+// The blocks of a schedule with a task in its first slots.
+void StoreSchedule(SimulatedRecorder& recorder, std::int32_t type) {
+  ScheduleData schedule(type);
+  SlotConfig task;
+  task.field[kSlotRecording] = 1;
+  schedule.SetSlot(0, task);
+  schedule.SetSlot(1, task);
+  for (unsigned b = 0; b < schedule_block_count(type); ++b) {
+    SchedulePacket packet{};
+    build_schedule_packet(schedule, static_cast<std::uint8_t>(b), packet);
+    std::uint8_t raw[48];
+    packet.ToBytes(raw);
+    SimulatedRecorder::Block block;
+    std::copy(std::begin(raw), std::end(raw), block.begin());
+    recorder.set_schedule_block(static_cast<std::uint8_t>(b), block);
+  }
+}
+
+void SendCommand(wxWindow* control, wxEventType type, int selection = 0) {
+  wxCommandEvent event(type, control->GetId());
+  event.SetEventObject(control);
+  event.SetInt(selection);
+  control->GetEventHandler()->ProcessEvent(event);
+}
+
+// What the recorder does during a step.
+struct Behaviour {
+  int delayMs = 0;
+  int dropPage = -1;     // answered GOOD, nothing kept
+  int refusePage = -1;   // its next write is refused
+  Fault refusal = Fault::kCheckCondition;
+  int refuseBlock = -1;  // only a write whose byte 1 (a schedule's block, the settings' resolution) is this
+  int lostReads = 0;     // full reads that break off at the information page
+  // A drop or refusal of the settings page starts once the step's first
+  // write has landed, so it meets the follow-up sync only.
+  bool forFollowUp = false;
+};
+
+enum class Kind { kChoose, kEditSchedule, kSync, kClockSync, kDeviceChange, kModuleRead, kPull, kPlug, kSwitchMode, kTab };
+// What the user does after a sync, before it settles.
+enum class Then { kNone, kClockSync, kOtherModeSync, kModelSync, kToOption, kToDateTime, kPull };
+
+struct Step {
+  explicit Step(Kind k) : kind(k) {}
+  Kind kind;
+  int a = kAny;  // kChoose: byte (Settings page) or profile; kEditSchedule: first slot; kClockSync: custom day
+  int b = kAny;  // kChoose: code; kEditSchedule: slots (0: Cancel)
+  Behaviour recorder;
+  Then then = Then::kNone;
+  int thenA = kAny, thenB = kAny;  // the follow-up's choice (-1: none), or its clock day
+  int leaveTo = -1;                // a tab clicked last, before the step settles
+  int tab = kTabSettings;          // kTab
+};
+
+// Step builders for the fixed sequences.
+Step Choose(int byteOrProfile, int code = kAny) { Step s(Kind::kChoose); s.a = byteOrProfile; s.b = code; return s; }
+Step Edit(int slot, int count) { Step s(Kind::kEditSchedule); s.a = slot; s.b = count; return s; }
+Step Sync(Behaviour b = {}, Then then = Then::kNone, int thenA = kAny, int thenB = kAny) {
+  Step s(Kind::kSync);
+  s.recorder = b;
+  s.then = then;
+  s.thenA = thenA;
+  s.thenB = thenB;
+  return s;
+}
+Step ClockSync(int day, Behaviour b = {}) { Step s(Kind::kClockSync); s.a = day; s.recorder = b; return s; }
+Step Read() { return Step(Kind::kModuleRead); }
+Step DeviceChange() { return Step(Kind::kDeviceChange); }
+Step SwitchMode() { return Step(Kind::kSwitchMode); }
+Step Tab(int tab) { Step s(Kind::kTab); s.tab = tab; return s; }
+
+struct ModelCase {
+  const char* name;
+  std::int32_t mode;        // the settings mode the program starts in
+  bool storedSchedule;      // the recorder holds a schedule at the start
+  int profile;              // the profile whose preset the recorder holds
+};
+
+// One sync the test sent, and what became of it.
+struct SentSyncRecord {
+  int number = 0;
+  int step = 0;
+  int page = -1;
+  bool settings = false;
+  SettingsRecord record;
+  SettingsBytes bytes;
+  std::unique_ptr<ScheduleData> schedule;
+  bool clock = false;
+  std::int64_t clockTime = 0;
+  SteadyClock::time_point sentAt;
+  // Parts a later sync wrote again: their failure need not be told any more.
+  bool settingsReplaced = false, scheduleReplaced = false, clockReplaced = false;
+  bool failedSettings = false, failedSchedule = false, failedClock = false;
+  bool refused = false;    // one of its writes met a refusal
+  bool kept = true;
+  bool checked = false;    // a full read came after its writes
+  int checkedStep = 0;
+  bool readsLost = false;  // the reads after its writes broke off
+  bool shown = false;      // its failure was told
+  bool DueFailure() const {
+    return (failedSettings && !settingsReplaced) || (failedSchedule && !scheduleReplaced) ||
+           (failedClock && !clockReplaced);
+  }
+};
+using SyncPtr = std::shared_ptr<SentSyncRecord>;
+
+// What the test knows of a model page.
+struct PageTrack {
+  bool pending = false;  // a choice that must stay on the page (promise 2)
+  SettingsRecord chosen;
+  SettingsBytes bytes;
+  bool unsent = false;   // changed since its last sync was sent
+  bool unkept = false;   // its last sync was not kept
+  SyncPtr last;          // its last sync
+};
+
+struct Snapshot {
+  SettingsRecord settings;
+  std::unique_ptr<ScheduleData> schedule;
+};
+
+class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
+ protected:
+  // ---- the run ----------------------------------------------------------
+
+  // Starts the program with a fresh recorder of the model plugged in.
+  void Begin(const ModelCase& model, std::uint64_t seed) {
+    Close();
+    if (drives_->recorder('E')) drives_->pull('E');
+    model_ = model;
+    row_ = &ModelRow(model.name);
+    seed_ = seed;
+    rng_.seed(seed);
+    log_lines_.clear();
+    failed_ = false;
+    catcher_->seen.clear();
+    recorder_ = SimulatedRecorder(model.name, "1.0");
+    const SettingsRecord settings =
+        ProfilesPageSpecOf(row_->profiles_page).Preset(static_cast<std::size_t>(model.profile)).ToRecord();
+    SimulatedRecorder::Block block;
+    std::copy(settings.begin(), settings.end(), block.begin());
+    recorder_.set_settings(block);
+    SimulatedRecorder::ClockPage clock{};
+    PutU32(clock.data(), kOldClock);
+    recorder_.set_clock_page(clock);
+    if (model.storedSchedule) StoreSchedule(recorder_, row_->schedule_type);
+    lostLeft_ = 0;
+    refusal_ = -1;
+    stepNumber_ = 0;
+    syncsSent_ = 0;
+    WriteConfig(std::string("CurrentLanguage=text:en_US\nCurrentSettingsMode=number:") +
+                std::to_string(model.mode) + "\n");
+    Start();
+    ASSERT_NE(frame(), nullptr);
+    Forget();
+    Note("start " + std::string(model.name) + (model.mode == kSettingsModeCustom ? " in Custom Mode" : " in Express Mode") +
+         (model.storedSchedule ? "" : ", no stored schedule") + ", settings of profile " + std::to_string(model.profile));
+    ASSERT_NO_FATAL_FAILURE(Run(Step(Kind::kPlug)));
+    ClickTab(kTabSettings);
+  }
+
+  // Runs the steps; stops at the first step that breaks a promise.
+  void RunSteps(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      if (failed_) return;
+      ASSERT_NO_FATAL_FAILURE(Run(step));
+    }
+  }
+
+  void RunRandom(int count) {
+    for (int i = 0; i < count && !failed_; ++i) ASSERT_NO_FATAL_FAILURE(Run(NextStep()));
+  }
+
+  // ---- steps ------------------------------------------------------------
+
+  int Draw(int n) { return n <= 0 ? 0 : static_cast<int>(rng_() % static_cast<std::uint64_t>(n)); }
+  bool Chance(int percent) { return Draw(100) < percent; }
+
+  Step NextStep() {
+    if (!Connected()) return Chance(80) ? Step(Kind::kPlug) : SwitchMode();
+    const int roll = Draw(100);
+    if (roll < 30) return Step(Kind::kChoose);
+    if (roll < 38) return Step(Kind::kEditSchedule);
+    if (roll < 62) {
+      Step s = Sync(RandomBehaviour(false));
+      if (s.recorder.delayMs > 0 && s.recorder.lostReads == 0 && Chance(60)) {
+        static const Then kThens[] = {Then::kClockSync, Then::kOtherModeSync, Then::kToOption, Then::kToDateTime,
+                                      Then::kOtherModeSync, Then::kClockSync, Then::kPull};
+        s.then = kThens[Draw(Chance(5) ? 7 : 6)];
+        if (s.then == Then::kClockSync && Chance(40)) s.then = Then::kModelSync;
+        if (s.then == Then::kOtherModeSync) s.thenA = Chance(70) ? kAny : -1;
+        if (s.then == Then::kOtherModeSync && Chance(30)) s.leaveTo = Chance(50) ? kTabDateTime : kTabOption;
+        if (s.then == Then::kOtherModeSync && Chance(50)) {
+          s.recorder.forFollowUp = true;
+          if (s.recorder.dropPage >= 0) s.recorder.dropPage = kPageSettings;
+          if (s.recorder.refusePage >= 0) s.recorder.refusePage = kPageSettings;
+        }
+      }
+      return s;
+    }
+    if (roll < 72) return ClockSync(kAny, RandomBehaviour(true));
+    if (roll < 78) return DeviceChange();
+    if (roll < 84) return Read();
+    if (roll < 90) return SwitchMode();
+    if (roll < 94) return Tab(Chance(50) ? kTabDateTime : kTabOption);
+    if (roll < 97) return Step(Kind::kPull);
+    Step s = Sync(Behaviour{15});
+    s.then = Then::kPull;
+    return s;
+  }
+
+  Behaviour RandomBehaviour(bool clock) {
+    Behaviour b;
+    const int roll = Draw(100);
+    if (roll < 35) {
+      // keeps everything
+    } else if (roll < 60) {
+      static const int kPages[] = {kPageSettings, kPageSchedule, kPageClock};
+      b.dropPage = clock ? kPageClock : kPages[Draw(Chance(80) ? 2 : 3)];
+    } else if (roll < 78) {
+      if (refusal_ < 0) {
+        static const int kPages[] = {kPageSettings, kPageSchedule};
+        b.refusePage = clock ? kPageClock : kPages[Draw(2)];
+        b.refusal = Chance(50) ? Fault::kFail : Fault::kCheckCondition;
+      }
+    } else {
+      b.lostReads = 1 + Draw(2);
+      if (Chance(40)) b.dropPage = clock ? kPageClock : (Chance(50) ? kPageSettings : kPageSchedule);
+    }
+    if (Chance(30)) {
+      // The KTV86 reads eight blocks: a slow one takes long enough with less.
+      static const int kDelays[] = {5, 15, 25};
+      b.delayMs = kDelays[Draw(3)] / (schedule_block_count(row_->schedule_type) > 4 ? 2 : 1);
+    }
+    return b;
+  }
+
+  static std::string Describe(const Behaviour& b) {
+    std::ostringstream out;
+    std::string sep;
+    auto add = [&](const std::string& s) { out << sep << s; sep = ", "; };
+    if (b.delayMs > 0) add("delay " + std::to_string(b.delayMs) + " ms");
+    if (b.dropPage >= 0) add(std::string("drops ") + PageName(b.dropPage));
+    if (b.refusePage >= 0)
+      add(std::string("refuses ") + PageName(b.refusePage) +
+          (b.refuseBlock >= 0 ? " with byte 1 = " + std::to_string(b.refuseBlock) : std::string()) +
+          (b.refusal == Fault::kFail ? " (call fails)" : " (CHECK CONDITION)"));
+    if (b.lostReads > 0) add("loses " + std::to_string(b.lostReads) + " full read(s)");
+    if (b.forFollowUp && (b.dropPage >= 0 || b.refusePage >= 0)) add("for the follow-up's settings only");
+    const std::string text = out.str();
+    return text.empty() ? "keeps all" : text;
+  }
+
+  void Run(Step step) {
+    const auto started = SteadyClock::now();
+    ++stepNumber_;
+    stepBoxes_ = catcher_->seen.size();
+    expectedChooseBoxes_ = 0;
+    noCardAllowed_ = false;
+    stepSyncs_.clear();
+    dropFrom_ = 0;
+    recorder_.clear_log();
+    TakeSnapshot(stepStart_);
+    drop_ = -1;
+    text_.clear();
+    // Faults of earlier steps still waiting in the recorder belong to the log.
+    if (refusal_ >= 0) Say(std::string("(a refusal of a ") + PageName(refusal_) + " write still waits)");
+    if (lostLeft_ > 0) Say("(" + std::to_string(lostLeft_) + " information-page read(s) still to break off)");
+    switch (step.kind) {
+      case Kind::kChoose:
+        if (!ToModelPage()) break;
+        DoChoose(step.a, step.b);
+        break;
+      case Kind::kEditSchedule:
+        if (!ToModelPage()) break;
+        ASSERT_NO_FATAL_FAILURE(DoEdit(step.a, step.b));
+        break;
+      case Kind::kSync:
+      case Kind::kClockSync:
+        ASSERT_NO_FATAL_FAILURE(DoSync(step));
+        break;
+      case Kind::kDeviceChange:
+        Say("device change");
+        monitor_->notify_arrival();
+        AwaitRelay();
+        break;
+      case Kind::kModuleRead:
+        Say("full read asked of the recorder module");
+        frame()->GetRecorderModule()->notify(MSG_READ_ALL, make_letter_payload('E'));
+        break;
+      case Kind::kPull:
+        Say("pull");
+        Pull();
+        AwaitRelay();
+        EXPECT_TRUE(WaitForStatus("DVR Disconnected")) << StatusText();
+        break;
+      case Kind::kPlug:
+        ASSERT_NO_FATAL_FAILURE(DoPlug());
+        break;
+      case Kind::kSwitchMode:
+        DoSwitchMode();
+        ClickTab(kTabSettings);
+        break;
+      case Kind::kTab:
+        Say(step.tab == kTabDateTime ? "Date Time tab" : step.tab == kTabOption ? "Option tab" : "Settings tab");
+        ClickTab(step.tab);
+        break;
+    }
+    Note(text_);
+    Settle();
+    recorder_.forget_writes(false);
+    recorder_.set_request_delay_ms(0);
+    Check();
+    if (std::getenv("BRELVO_SEQUENCE_TRACE") != nullptr) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started).count();
+      std::fprintf(stderr, "[%s seed %llu] %d. %s (%lld ms)\n", model_.name, static_cast<unsigned long long>(seed_),
+                   stepNumber_, text_.c_str(), static_cast<long long>(ms));
+    }
+  }
+
+  // ---- the user's actions -----------------------------------------------
+
+  void Say(const std::string& what) { text_ += (text_.empty() ? "" : "; ") + what; }
+
+  void ClickTab(int tab) { gui_test::Click(frame()->GetTab(tab)); }
+  void ClickSync() { gui_test::Click(frame()->GetSyncButton()); }
+
+  int Current() const { return frame()->GetCurrentPage(); }
+  bool IsModelPage(int id) const { return id == row_->settings_page || id == row_->profiles_page; }
+  app_pageSettings* ModelPage(int id) const { return dynamic_cast<app_pageSettings*>(frame()->GetPage(id)); }
+  app_pageTime* TimePage() const { return dynamic_cast<app_pageTime*>(frame()->GetPage(kPageTime)); }
+  std::string Name(int id) const {
+    return id == row_->settings_page ? "Custom page" : id == row_->profiles_page ? "Express page"
+                                                        : id == kPageTime ? "Date Time page" : "page " + std::to_string(id);
+  }
+
+  bool Connected() const {
+    return frame()->GetDeviceState().drive_letter != 0 && frame()->GetBanner()->GetModelText() == model_.name;
+  }
+
+  bool ToModelPage() {
+    if (!IsModelPage(Current())) {
+      Say("Settings tab");
+      ClickTab(kTabSettings);
+    }
+    return IsModelPage(Current());
+  }
+
+  SettingsRecord Shown(int id) const {
+    SettingsRecord record;
+    if (app_pageSettings* page = ModelPage(id)) page->CollectSettings(record);
+    return record;
+  }
+  SettingsBytes ShownBytes(int id, const SettingsRecord& shown) const {
+    app_pageSettings* page = ModelPage(id);
+    return page ? page->ChosenBytes(shown) : SettingsBytes();
+  }
+
+  // A choice on the current model page: a row's choice on the Settings page
+  // (byte, code), a profile on the Profiles page.
+  void DoChoose(int a, int b) {
+    const int id = Current();
+    if (id == row_->settings_page) {
+      auto* page = dynamic_cast<app_pageSettingsRows*>(ModelPage(id));
+      SettingOptionGroup* row = nullptr;
+      int index = -1;
+      if (a != kAny) {
+        row = page->RowOf(static_cast<std::size_t>(a));
+        index = row ? row->IndexOf(static_cast<std::uint8_t>(b)) : -1;
+      } else {
+        const auto& rows = page->GetRows();
+        // Scheduled recording on and off is what the schedule hangs on.
+        SettingOptionGroup* autoRow = page->RowOf(kSettingAutoOnOff);
+        row = autoRow != nullptr && Chance(30) ? autoRow : rows[static_cast<std::size_t>(Draw(static_cast<int>(rows.size())))].get();
+        std::vector<int> usable;
+        for (int i = 0; i < row->GetCount(); ++i) {
+          if (i != row->GetSelection() && row->GetChoice(i)->GetRadio()->IsEnabled()) usable.push_back(i);
+        }
+        if (usable.empty()) {
+          Say("no other choice in a row");
+          return;
+        }
+        index = usable[static_cast<std::size_t>(Draw(static_cast<int>(usable.size())))];
+        if (row == autoRow && row->IndexOf(kAutoOnOffScheduled) >= 0 && row->GetSelection() != row->IndexOf(kAutoOnOffScheduled) && Chance(60))
+          index = row->IndexOf(kAutoOnOffScheduled);
+      }
+      if (row == nullptr || index < 0) {
+        Say("no such choice");
+        return;
+      }
+      std::size_t byte = 0;
+      for (std::size_t i = 0; i < kSettingsRecordSize; ++i) {
+        if (page->RowOf(i) == row) byte = i;
+      }
+      const int code = row->GetChoice(index)->GetValue();
+      Say("choose byte " + std::to_string(byte) + " = " + std::to_string(code) + " on the " + Name(id));
+      gui_test::Choose(row->GetChoice(index)->GetRadio());
+    } else {
+      auto* page = dynamic_cast<app_pageProfilesList*>(ModelPage(id));
+      int index = a;
+      if (index == kAny) {
+        const int scheduled = ScheduledProfile();
+        index = scheduled >= 0 && Chance(30) ? scheduled : Draw(static_cast<int>(page->GetItemCount()));
+      }
+      Say("choose profile " + std::to_string(index) + " on the " + Name(id));
+      gui_test::Choose(page->GetItem(static_cast<std::size_t>(index))->GetRadio());
+    }
+    PageTrack& track = tracks_[id];
+    track.pending = true;
+    track.chosen = Shown(id);
+    track.bytes = ShownBytes(id, track.chosen);
+    track.unsent = true;
+  }
+
+  int ScheduledProfile() const {
+    const ProfilesPageSpec& presets = ProfilesPageSpecOf(row_->profiles_page);
+    for (std::size_t i = 0; i < presets.count; ++i) {
+      if (presets.Preset(i).ToRecord()[kSettingAutoOnOff] == kAutoOnOffScheduled) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  wxGenericHyperlinkCtrl* ScheduleLink(int id) const {
+    if (auto* settings = dynamic_cast<app_pageSettingsRows*>(ModelPage(id))) return settings->GetScheduleLink();
+    if (auto* profiles = dynamic_cast<app_pageProfilesList*>(ModelPage(id))) return profiles->GetScheduleLink();
+    return nullptr;
+  }
+
+  // The editor from the page's "Edit...": a drag over free slots, the task
+  // dialog's OK, then the editor's OK; count 0 leaves it with Cancel.
+  void DoEdit(int slot, int count) {
+    const int id = Current();
+    wxGenericHyperlinkCtrl* link = ScheduleLink(id);
+    if (link == nullptr || !link->IsThisEnabled()) {
+      // The link is there while scheduled recording is chosen.
+      if (id == row_->settings_page) {
+        DoChoose(kSettingAutoOnOff, kAutoOnOffScheduled);
+      } else if (ScheduledProfile() >= 0) {
+        DoChoose(ScheduledProfile(), kAny);
+      }
+      link = ScheduleLink(id);
+      if (link == nullptr || !link->IsThisEnabled()) {
+        Say("no Edit... link");
+        return;
+      }
+    }
+    const bool cancel = count == 0;
+    std::string did;
+    // The fixture's catcher would answer the editor's dialogs at once.
+    catcher_->Unregister();
+    {
+      schedule_test::ModalScript script;
+      script.Then([&](wxDialog* dialog) {
+        Table* table = static_cast<SchedulerDialog*>(dialog)->GetTable();
+        const ScheduleData& schedule = table->GetSchedule();
+        const int perDay = schedule_type_info(schedule.type()).slots_per_day;
+        const int slots = static_cast<int>(schedule.slot_count());
+        int first = slot;
+        if (first == kAny || first < 0 || first >= slots || !schedule.slot(static_cast<std::size_t>(first)).empty()) {
+          std::vector<int> free;
+          for (int s = 0; s < slots; ++s) {
+            if (schedule.slot(static_cast<std::size_t>(s)).empty()) free.push_back(s);
+          }
+          first = free.empty() ? -1 : free[static_cast<std::size_t>(Draw(static_cast<int>(free.size())))];
+        }
+        const int wanted = count == kAny ? 1 + Draw(3) : std::max(count, 1);
+        if (first >= 0 && !cancel) {
+          int last = first;
+          const int dayEnd = (first / perDay + 1) * perDay - 1;
+          while (last < dayEnd && last - first + 1 < wanted && schedule.slot(static_cast<std::size_t>(last + 1)).empty()) ++last;
+          did = "slots " + std::to_string(first) + "-" + std::to_string(last);
+          script.Then([](wxDialog* task) { schedule_test::Press(static_cast<TaskConfigDialog*>(task)->GetOkButton()); });
+          schedule_test::DragSlots(table, first, last);
+        }
+        schedule_test::ClickImageButton(dialog, cancel || first < 0 ? EVT_SCHEDULER_CANCEL : EVT_SCHEDULER_OK);
+      });
+      wxHyperlinkEvent event(link, link->GetId(), link->GetURL());
+      link->GetEventHandler()->ProcessEvent(event);
+      for (const std::string& title : script.unexpected) Fail(2, "the editor met an unexpected dialog: " + title);
+      for (const std::string& message : script.messages) catcher_->seen.push_back({"", message, StatusText()});
+      if (!script.Done()) Fail(2, "the editor's script did not run to its end");
+    }
+    catcher_->Register();
+    if (cancel || did.empty()) {
+      Say("Edit... on the " + Name(id) + ", Cancel");
+      return;
+    }
+    Say("Edit... on the " + Name(id) + ": task over " + did + ", OK");
+    if (const ScheduleData* schedule = frame()->GetDeviceState().schedule()) {
+      confirmed_ = std::make_unique<ScheduleData>(*schedule);
+      confirmedFrom_ = id;
+      tracks_[id].unsent = true;
+    }
+  }
+
+  void DoSwitchMode() {
+    const int mode = frame()->GetSettingsMode() == kSettingsModeCustom ? kSettingsModeExpress : kSettingsModeCustom;
+    Say(mode == kSettingsModeCustom ? "Option page: Custom Mode, saved" : "Option page: Express Mode, saved");
+    ClickTab(kTabOption);
+    auto* option = dynamic_cast<app_pageOption*>(frame()->GetPage(kPageOption));
+    option->GetModeBox()->SetSelection(mode);
+    SendCommand(option->GetModeBox(), wxEVT_COMBOBOX, mode);
+    ClickSync();
+    if (frame()->GetSettingsMode() != mode) Fail(0, "the Option page did not switch the mode");
+  }
+
+  // Sets the Date Time page's source, and the custom date `day` days after
+  // 2012-01-01; returns what its sync sends (0: the PC's time).
+  std::int64_t PrepareClock(int day) {
+    app_pageTime* time = TimePage();
+    if (day < 0) {
+      time->GetPcRadio()->SetValue(true);
+      SendCommand(time->GetPcRadio(), wxEVT_RADIOBUTTON);
+      return 0;
+    }
+    time->GetCustomRadio()->SetValue(true);
+    SendCommand(time->GetCustomRadio(), wxEVT_RADIOBUTTON);
+    layout_DatePicker* picker = time->GetDatePicker();
+    picker->SetValue(wxDateTime(1, wxDateTime::Jan, 2012, 12, 0, 0) + wxDateSpan::Days(day));
+    wxDateEvent changed(picker, picker->GetValue(), wxEVT_DATE_CHANGED);
+    picker->GetEventHandler()->ProcessEvent(changed);
+    const CustomTimeReading reading = time->ReadCustomTime();
+    return reading.outcome == CustomTimeReading::kTime ? reading.time : 0;
+  }
+
+  // One click of the sync button on the current page, noted as the test
+  // knows it; returns whether something was sent.
+  bool SyncCurrent() {
+    const int id = Current();
+    auto sync = std::make_shared<SentSyncRecord>();
+    sync->step = stepNumber_;
+    sync->page = id;
+    std::int64_t customTime = 0;
+    if (id == kPageTime) {
+      sync->clock = true;
+      customTime = TimePage()->IsCustomSource() ? TimePage()->ReadCustomTime().time : 0;
+    } else if (IsModelPage(id)) {
+      sync->record = Shown(id);
+      sync->bytes = ShownBytes(id, sync->record);
+      if (sync->record.IsBlank()) {
+        ++expectedChooseBoxes_;
+        Say("sync the " + Name(id) + " with no profile chosen");
+        ClickSync();
+        return false;
+      }
+      sync->settings = true;
+      const ScheduleData* schedule = frame()->GetDeviceState().schedule();
+      if (sync->record[kSettingAutoOnOff] == kAutoOnOffScheduled && schedule != nullptr &&
+          schedule_block_count(schedule->type()) > 0)
+        sync->schedule = std::make_unique<ScheduleData>(*schedule);
+    } else {
+      return false;
+    }
+    const std::uint8_t before = frame()->GetBridge()->last_sync().tag;
+    sync->clockTime = customTime != 0 ? customTime : now_as_standard_time();
+    sync->sentAt = SteadyClock::now();
+    ClickSync();
+    if (frame()->GetBridge()->last_sync().tag == before) {
+      Fail(0, "the sync of the " + Name(id) + " sent nothing");
+      return false;
+    }
+    sync->number = ++syncsSent_;
+    std::string what = "sync #" + std::to_string(sync->number) + " of the " + Name(id);
+    if (sync->clock) {
+      what += customTime != 0 ? " (custom time " + Utf8(wxDateTime(static_cast<time_t>(customTime)).FormatISOCombined(' ')) + ")" : " (PC time)";
+    } else if (sync->schedule) {
+      what += " (with schedule " + Tasks(sync->schedule.get()) + ")";
+    }
+    Say(what);
+    for (const SyncPtr& other : syncs_) {
+      if (sync->settings) other->settingsReplaced = true;
+      if (sync->schedule) other->scheduleReplaced = true;
+      if (sync->clock) other->clockReplaced = true;
+    }
+    if (sync->clock) {
+      lastClock_ = sync;
+    } else {
+      PageTrack& track = tracks_[id];
+      track.unsent = false;
+      track.unkept = false;
+      track.last = sync;
+      lastModelSync_ = sync;
+      if (sync->schedule) lastScheduleSync_ = sync;
+      // The other page's choice is replaced by this one.
+      tracks_[id == row_->settings_page ? row_->profiles_page : row_->settings_page].pending = false;
+    }
+    syncs_.push_back(sync);
+    stepSyncs_.push_back(sync);
+    return true;
+  }
+
+  // Faults of pages other than the settings page take effect at once; those
+  // of the settings page too unless they wait for the follow-up.
+  void ApplyFaults(const Behaviour& b, bool settingsPage) {
+    if (b.dropPage >= 0 && (b.dropPage == kPageSettings) == settingsPage) {
+      dropFrom_ = static_cast<int>(recorder_.commands().size());
+      TakeSnapshot(dropBase_);
+      recorder_.forget_writes(true, b.dropPage);
+      drop_ = b.dropPage;
+    }
+    if (b.refusePage >= 0 && (b.refusePage == kPageSettings) == settingsPage && refusal_ < 0) {
+      refusalFrom_ = static_cast<int>(recorder_.commands().size());
+      recorder_.inject_fault(b.refusal, true, static_cast<std::uint8_t>(b.refusePage), 1, b.refuseBlock);
+      refusal_ = b.refusePage;
+      refusalBlock_ = b.refuseBlock;
+    }
+  }
+
+  void DoSync(const Step& step) {
+    Behaviour b = step.recorder;
+    if (step.kind == Kind::kClockSync) {
+      const int day = step.a == kAny ? (Chance(50) ? kPcTime : Draw(4700)) : step.a;
+      if (Current() != kPageTime) {
+        Say("Date Time tab");
+        ClickTab(kTabDateTime);
+      }
+      PrepareClock(day);
+    } else if (Current() != kPageTime && !ToModelPage()) {
+      return;
+    }
+    // Reads lost with nothing sent would only wait for later steps.
+    if (IsModelPage(Current()) && Shown(Current()).IsBlank()) b.lostReads = 0;
+    Say("recorder " + Describe(b));
+    recorder_.set_request_delay_ms(b.delayMs);
+    if (b.lostReads > 0) {
+      recorder_.inject_fault(Fault::kCheckCondition, false, kPageInfo, b.lostReads * kPageReadAttempts);
+      lostLeft_ += b.lostReads * kPageReadAttempts;
+    }
+    ApplyFaults(b, false);
+    if (!b.forFollowUp) ApplyFaults(b, true);
+    const bool sent = SyncCurrent();
+    if (b.forFollowUp) {
+      // Once the first sync's first write is in the log it is done: a fault
+      // from here on cannot meet it.
+      if (sent) {
+        gui_test::WaitFor([&] {
+          for (const platform::SimulatedCommand& c : recorder_.commands())
+            if (c.opcode == scsi_layout::kOpModeSelect6) return true;
+          return false;
+        }, kLongWaitMs);
+      }
+      ApplyFaults(b, true);
+    }
+    switch (step.then) {
+      case Then::kNone:
+        break;
+      case Then::kClockSync: {
+        const int day = step.thenA == kAny ? (Chance(50) ? kPcTime : Draw(4700)) : step.thenA;
+        Say("Date Time tab");
+        ClickTab(kTabDateTime);
+        PrepareClock(day);
+        SyncCurrent();
+        break;
+      }
+      case Then::kModelSync:
+        if (Current() == kPageTime) {
+          Say("Settings tab");
+          ClickTab(kTabSettings);
+        } else {
+          Say("Date Time tab");
+          ClickTab(kTabDateTime);
+        }
+        SyncCurrent();
+        break;
+      case Then::kOtherModeSync:
+        DoSwitchMode();
+        ClickTab(kTabSettings);
+        if (step.thenA != -1) DoChoose(step.thenA, step.thenB);
+        SyncCurrent();
+        break;
+      case Then::kToOption:
+        Say("Option tab");
+        ClickTab(kTabOption);
+        break;
+      case Then::kToDateTime:
+        Say("Date Time tab");
+        ClickTab(kTabDateTime);
+        break;
+      case Then::kPull:
+        Say("pull");
+        noCardAllowed_ = true;
+        Pull();
+        AwaitRelay();
+        EXPECT_TRUE(WaitForStatus("DVR Disconnected")) << StatusText();
+        break;
+    }
+    if (step.leaveTo >= 0) {
+      Say(step.leaveTo == kTabDateTime ? "Date Time tab" : step.leaveTo == kTabOption ? "Option tab" : "Settings tab");
+      ClickTab(step.leaveTo);
+    }
+  }
+
+  void DoPlug() {
+    Say("plug");
+    Plug(recorder_);
+    AwaitRelay();
+    // A read that breaks off leaves the recorder unread until the next
+    // device change.
+    const int reads = lostLeft_ / kPageReadAttempts + 1;
+    for (int tries = 1;; ++tries) {
+      Settle();
+      if (Connected() || tries >= reads) break;
+      monitor_->notify_arrival();
+      AwaitRelay();
+    }
+    if (!Connected()) Fail(0, "the recorder did not connect");
+  }
+
+  // ---- settling and what the test knows ---------------------------------
+
+  // The monitor hands a device event to the GUI thread from a thread of its
+  // own, after a while: waits (without handling events) until the hand-over
+  // is queued, which is the first event queued since everything settled.
+  void AwaitRelay() {
+    const auto end = SteadyClock::now() + std::chrono::milliseconds(kLongWaitMs);
+    while (!wxTheApp->HasPendingEvents() && SteadyClock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!wxTheApp->HasPendingEvents()) Fail(0, "the device monitor did not hand the event over");
+  }
+
+  // Nothing is under way: read in this order, each one stays empty once
+  // the one before it is (the GUI thread is ours, the module only hears
+  // from it and from itself, and the bridge's worker hands each notification
+  // to the GUI thread before it takes it off its queue).
+  bool Quiet() const {
+    return frame()->GetRecorderModule()->queued() == 0 && frame()->GetBridge()->queued() == 0 &&
+           !wxTheApp->HasPendingEvents();
+  }
+
+  void Settle() {
+    const auto end = SteadyClock::now() + std::chrono::milliseconds(2 * kLongWaitMs);
+    int calm = 0;
+    while (calm < 2) {
+      if (SteadyClock::now() > end) {
+        Fail(0, "the recorder module and the bridge did not come to rest");
+        return;
+      }
+      gui_test::Yield();
+      calm = Quiet() ? calm + 1 : 0;
+      if (calm == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  void TakeSnapshot(Snapshot& snapshot) const {
+    snapshot.settings = SettingsRecord(recorder_.settings());
+    snapshot.schedule = StoredSchedule(recorder_, row_->schedule_type);
+  }
+
+  // Everything of the connection ends with a pull.
+  void Forget() {
+    tracks_.clear();
+    tracks_[row_->settings_page];
+    tracks_[row_->profiles_page];
+    confirmed_.reset();
+    syncs_.clear();
+    lastClock_.reset();
+    lastModelSync_.reset();
+    lastScheduleSync_.reset();
+  }
+
+  std::int64_t RecorderClock() const { return U32(recorder_.clock_page().data()); }
+  bool ClockHolds(const SentSyncRecord& sync) const {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(SteadyClock::now() - sync.sentAt).count();
+    return std::llabs(RecorderClock() - (sync.clockTime + elapsed)) <= kClockSlackSeconds;
+  }
+
+  // ---- the promises -----------------------------------------------------
+
+  void Fail(int promise, const std::string& what) {
+    violations_.push_back((promise > 0 ? "promise " + std::to_string(promise) + ": " : "harness: ") + what);
+  }
+
+  void Note(const std::string& text) {
+    if (text.empty()) return;
+    log_lines_.push_back("  " + std::to_string(stepNumber_) + ". " + text);
+  }
+
+  std::string Sequence() const {
+    std::string all;
+    for (const std::string& line : log_lines_) all += line + "\n";
+    return all;
+  }
+
+  void Check() {
+    const bool connected = Connected();
+    const bool pulled = !connected || noCardAllowed_;
+    // What the recorder received in this step, in order.
+    const std::vector<platform::SimulatedCommand> commands = recorder_.commands();
+    std::vector<int> lastWrite(stepSyncs_.size(), -1);
+    std::vector<int> cleanReads, brokenReads;
+    int next = 0, current = -1, refusedNow = 0;
+    for (int i = 0; i < static_cast<int>(commands.size()); ++i) {
+      const platform::SimulatedCommand& c = commands[static_cast<std::size_t>(i)];
+      if (c.opcode == scsi_layout::kOpModeSelect6) {
+        if (c.page == kPageSettings || c.page == kPageClock) {
+          if (next >= static_cast<int>(stepSyncs_.size())) {
+            Fail(0, std::string("a ") + PageName(c.page) + " write that no sync of the step sent");
+            continue;
+          }
+          current = next++;
+          if ((c.page == kPageClock) != stepSyncs_[static_cast<std::size_t>(current)]->clock)
+            Fail(0, "the writes reached the recorder in another order than the syncs were sent");
+        }
+        if (current < 0) {
+          Fail(0, "a schedule write before any settings write of the step");
+          continue;
+        }
+        SentSyncRecord& sync = *stepSyncs_[static_cast<std::size_t>(current)];
+        lastWrite[static_cast<std::size_t>(current)] = i;
+        if (refusal_ == c.page && i >= refusalFrom_ && (refusalBlock_ < 0 || refusalBlock_ == c.subpage)) {
+          sync.refused = true;
+          ++refusedNow;
+          refusal_ = -1;
+        } else if (drop_ == c.page && i >= dropFrom_) {
+          // Nothing of the page changes while it is dropped.
+          if (c.page == kPageSettings) sync.failedSettings = !Holds(dropBase_.settings, sync.record, sync.bytes);
+          if (c.page == kPageSchedule && sync.schedule)
+            sync.failedSchedule = !SameSchedule(dropBase_.schedule.get(), sync.schedule.get());
+        }
+      } else if (c.opcode == scsi_layout::kOpModeSense6 && c.page == kPageInfo) {
+        if (lostLeft_ > 0) {
+          --lostLeft_;
+          brokenReads.push_back(i);
+        } else {
+          cleanReads.push_back(i);
+        }
+      }
+    }
+    refusalFrom_ = 0;  // a refusal still waiting meets the next write of its page
+    drop_ = -1;
+
+    // Promise 3, part one: each sync answered GOOD is read back.
+    for (std::size_t k = 0; k < stepSyncs_.size(); ++k) {
+      SentSyncRecord& sync = *stepSyncs_[k];
+      if (sync.clock) sync.failedClock = !ClockHolds(sync);
+      if (sync.refused) {
+        sync.failedSettings = sync.settings;
+        sync.failedSchedule = sync.schedule != nullptr;
+        sync.failedClock = sync.clock;
+      }
+      sync.kept = !sync.refused && !sync.failedSettings && !sync.failedSchedule && !sync.failedClock;
+      if (pulled) continue;
+      if (lastWrite[k] < 0) {
+        Fail(3, "sync #" + std::to_string(sync.number) + " of the " + Name(sync.page) + " never reached the recorder");
+        continue;
+      }
+      if (sync.refused) continue;
+      const auto after = [&](const std::vector<int>& reads) {
+        return std::any_of(reads.begin(), reads.end(), [&](int r) { return r > lastWrite[k]; });
+      };
+      if (after(cleanReads)) {
+        sync.checked = true;
+        sync.checkedStep = stepNumber_;
+      } else if (after(brokenReads)) {
+        sync.readsLost = true;
+      } else {
+        Fail(3, "sync #" + std::to_string(sync.number) + " of the " + Name(sync.page) +
+                    " was answered GOOD but no full read followed its writes");
+      }
+    }
+    // Syncs of earlier steps whose reads broke off: the first full read checks them.
+    std::vector<SyncPtr> due;
+    for (const SyncPtr& sync : syncs_) {
+      if (sync->step != stepNumber_ && !sync->checked && !sync->refused && !cleanReads.empty() && !pulled) {
+        sync->checked = true;
+        sync->checkedStep = stepNumber_;
+      }
+      if (!sync->kept && !sync->shown && !sync->refused && sync->checkedStep == stepNumber_ && sync->DueFailure())
+        due.push_back(sync);
+    }
+    for (const SyncPtr& sync : stepSyncs_) {
+      PageTrack* track = IsModelPage(sync->page) ? &tracks_[sync->page] : nullptr;
+      if (track != nullptr && track->last == sync && !sync->kept) track->unkept = true;
+    }
+
+    // Promise 3, part two: the boxes.
+    int failedBoxes = 0, chooseBoxes = 0;
+    for (std::size_t i = stepBoxes_; i < catcher_->seen.size(); ++i) {
+      const std::string& message = catcher_->seen[i].message;
+      if (message == kWriteFailedMessage.message) {
+        ++failedBoxes;
+      } else if (message == kMessageTable[kBoxChooseProfile].message) {
+        ++chooseBoxes;
+      } else if (message == kMessageTable[kBoxNoCard].message) {
+        if (!noCardAllowed_) Fail(3, "a no-card box without a pull during a request");
+      } else {
+        Fail(3, "an unexpected box: " + catcher_->seen[i].caption + ": " + message);
+      }
+    }
+    if (chooseBoxes != expectedChooseBoxes_)
+      Fail(3, std::to_string(chooseBoxes) + " \"choose one profile\" boxes, " + std::to_string(expectedChooseBoxes_) + " expected");
+    // A failure may be told when the read that shows it comes, or later
+    // while no read has shown it yet.
+    const bool anyUnshown = std::any_of(syncs_.begin(), syncs_.end(), [&](const SyncPtr& s) {
+      return !s->kept && !s->shown && (!s->checked || s->checkedStep == stepNumber_);
+    });
+    if (failedBoxes > 0 && refusedNow == 0 && !anyUnshown)
+      Fail(3, "a \"could not be written\" box though every sync so far was kept or told");
+    if (failedBoxes > refusedNow + static_cast<int>(cleanReads.size()) && !pulled)
+      Fail(3, std::to_string(failedBoxes) + " \"could not be written\" boxes for " + std::to_string(refusedNow) +
+                  " refused write(s) and " + std::to_string(cleanReads.size()) + " full read(s)");
+    const int wanted = refusedNow + (due.empty() ? 0 : 1);
+    if (failedBoxes < wanted && !pulled) {
+      std::string which;
+      for (const SyncPtr& s : due) which += " #" + std::to_string(s->number);
+      Fail(3, std::to_string(failedBoxes) + " \"could not be written\" box(es) where " + std::to_string(wanted) +
+                  " must come (" + std::to_string(refusedNow) + " refused write(s); not kept and read back:" +
+                  (which.empty() ? " none" : which) + ")");
+    }
+    for (const SyncPtr& sync : syncs_) {
+      if (sync->refused && sync->step == stepNumber_) sync->shown = true;
+    }
+    for (const SyncPtr& sync : due) sync->shown = true;
+    if (failedBoxes > wanted) {
+      for (const SyncPtr& sync : syncs_) {
+        if (!sync->kept) sync->shown = true;
+      }
+    }
+
+    if (!connected) {
+      Forget();
+    } else {
+      CheckPages();
+    }
+    if (lostLeft_ < 0) lostLeft_ = 0;
+    if (!violations_.empty()) {
+      std::string all;
+      for (const std::string& v : violations_) all += "  " + v + "\n";
+      // Whether the window was still busy: what comes within half a second more.
+      const std::size_t boxes = catcher_->seen.size();
+      const std::size_t requests = recorder_.commands().size();
+      gui_test::WaitFor([] { return false; }, 500);
+      const auto later = recorder_.commands();
+      all += "  requests of the step:";
+      for (std::size_t i = 0; i < later.size(); ++i) all += (i == requests ? " | " : " ") + Request(later[i]);
+      all += "\n  within 500 ms more: " + std::to_string(catcher_->seen.size() - boxes) + " box(es), " +
+             std::to_string(later.size() - requests) + " request(s)\n";
+      ADD_FAILURE() << model_.name << ", seed " << seed_ << ", after step " << stepNumber_ << ":\n"
+                    << all << State() << "steps:\n" << Sequence();
+      violations_.clear();
+      failed_ = true;
+    }
+  }
+
+  // "W settings", "R schedule 2" and so on.
+  static std::string Request(const platform::SimulatedCommand& c) {
+    const char* kind = c.opcode == scsi_layout::kOpModeSelect6 ? "W " : c.opcode == scsi_layout::kOpModeSense6 ? "R " : "I";
+    if (c.opcode == scsi_layout::kOpInquiry) return kind;
+    std::string page = c.page == kPageInfo ? "info" : PageName(c.page);
+    if (c.page == kPageSchedule) page += " " + std::to_string(c.subpage);
+    return kind + page;
+  }
+
+  static const char* StateName(int state) {
+    switch (state) {
+      case kPageConnected: return "connected";
+      case kPageDisconnected: return "disconnected";
+      case kPageNoCard: return "no card";
+      case kPageSynced: return "saved";
+      case kPageNotSynced: return "not sync";
+      default: return "?";
+    }
+  }
+
+  // What the window and the recorder hold now, for a failure's message.
+  std::string State() const {
+    std::ostringstream out;
+    out << "status: " << StatusText() << "\n";
+    if (frame() == nullptr || row_ == nullptr) return out.str();
+    const SettingsRecord held(recorder_.settings());
+    out << "recorder: settings " << gui_test::Hex(std::vector<std::uint8_t>(held.begin(), held.begin() + kSettingUsedBytes))
+        << "; schedule " << Tasks(StoredSchedule(recorder_, row_->schedule_type).get()) << "; clock " << RecorderClock() << "\n";
+    for (const int id : {row_->settings_page, row_->profiles_page}) {
+      const SettingsRecord shown = Shown(id);
+      const SettingsBytes bytes = ShownBytes(id, shown);
+      out << Name(id) << ": " << StateName(frame()->GetPage(id)->GetState()) << ", shows";
+      for (std::size_t i = 0; i < kSettingUsedBytes; ++i) {
+        if (bytes.test(i)) out << " " << i << "=" << int{shown[i]};
+      }
+      if (auto* profiles = dynamic_cast<app_pageProfilesList*>(ModelPage(id))) out << " (profile " << profiles->GetCheckedIndex() << ")";
+      auto found = tracks_.find(id);
+      if (found != tracks_.end()) {
+        const PageTrack& t = found->second;
+        out << "; test: " << (t.pending ? "choice pending, " : "") << (t.unsent ? "unsent, " : "") << (t.unkept ? "unkept, " : "")
+            << "last sync " << (t.last ? "#" + std::to_string(t.last->number) : std::string("none"));
+      }
+      out << "\n";
+    }
+    out << "Date Time page: " << StateName(TimePage()->GetState()) << "; editor's schedule "
+        << Tasks(frame()->GetDeviceState().schedule()) << (confirmed_ ? "; confirmed " + Tasks(confirmed_.get()) : std::string()) << "\n";
+    for (const SyncPtr& sync : syncs_) {
+      out << "sync #" << sync->number << " (" << Name(sync->page) << ", step " << sync->step << "): "
+          << (sync->refused ? "refused" : sync->kept ? "kept" : "not kept")
+          << (sync->failedSettings ? ", settings failed" : "") << (sync->failedSchedule ? ", schedule failed" : "")
+          << (sync->failedClock ? ", clock failed" : "")
+          << (sync->checked ? ", read back at step " + std::to_string(sync->checkedStep) : sync->readsLost ? ", reads lost" : ", not read back")
+          << (sync->shown ? ", told" : "") << "\n";
+    }
+    return out.str();
+  }
+
+  void CheckPages() {
+    const SettingsRecord held(recorder_.settings());
+    const std::unique_ptr<ScheduleData> stored = StoredSchedule(recorder_, row_->schedule_type);
+    for (const int id : {row_->settings_page, row_->profiles_page}) {
+      layout_Page* page = frame()->GetPage(id);
+      PageTrack& track = tracks_[id];
+      const SettingsRecord shown = Shown(id);
+      const SettingsBytes bytes = ShownBytes(id, shown);
+      const bool showsRecorder = Holds(held, shown, bytes);
+      const int state = page->GetState();
+      const bool awaited = track.last && !track.last->checked && !track.last->refused && track.last->readsLost;
+
+      // 1. Saved holds what the recorder holds.
+      if (state == kPageSynced) {
+        if (!showsRecorder) Fail(1, "the " + Name(id) + " reads saved, but the recorder holds" + Differences(held, shown, bytes));
+        const SyncPtr& last = track.last;
+        if (last && last->schedule && last == lastScheduleSync_ && !awaited && !SameSchedule(stored.get(), last->schedule.get()))
+          Fail(1, "the " + Name(id) + " reads saved, but the recorder's schedule is " + Tasks(stored.get()) +
+                      ", its sync #" + std::to_string(last->number) + " wrote " + Tasks(last->schedule.get()));
+      }
+
+      // 2. A choice stays until the recorder holds it.
+      if (track.pending) {
+        if (Holds(held, track.chosen, track.bytes)) {
+          track.pending = false;
+        } else if (!Holds(shown, track.chosen, track.bytes)) {
+          Fail(2, "the user's choice on the " + Name(id) + " is gone, the recorder never held it:" +
+                      Differences(shown, track.chosen, track.bytes));
+          track.pending = false;
+        }
+      }
+
+      // 4. Showing the recorder with nothing pending is no "Not Sync".
+      // A schedule confirmed from the page is its own until the recorder holds it.
+      const bool ownPending = track.unsent || track.unkept || awaited || (confirmed_ && confirmedFrom_ == id);
+      if (showsRecorder && !ownPending && state == kPageNotSynced)
+        Fail(4, "the " + Name(id) + " says Not Sync, though it shows what the recorder holds and has nothing pending");
+      const SyncPtr& last = track.last;
+      if (showsRecorder && !ownPending && last && last->kept && last->checked && last == lastModelSync_ && state != kPageSynced &&
+          state != kPageNotSynced)
+        Fail(4, "the " + Name(id) + "'s sync #" + std::to_string(last->number) +
+                    " was kept and read back, but the page does not read saved");
+    }
+
+    // 2. The confirmed schedule stays what the editor and the next sync use.
+    if (confirmed_) {
+      const ScheduleData* shown = frame()->GetDeviceState().schedule();
+      if (SameSchedule(stored.get(), confirmed_.get())) {
+        confirmed_.reset();
+      } else if (!SameSchedule(shown, confirmed_.get())) {
+        Fail(2, "the schedule the user confirmed (" + Tasks(confirmed_.get()) + ") is gone: the editor has " +
+                    Tasks(shown) + ", the recorder " + Tasks(stored.get()));
+        confirmed_.reset();
+      }
+    }
+
+    // 1. The Date Time page's "Date Time Updated".
+    if (TimePage()->GetState() == kPageSynced && lastClock_ && !(lastClock_->readsLost && !lastClock_->checked) &&
+        !ClockHolds(*lastClock_))
+      Fail(1, "the Date Time page reads updated, but the recorder's clock is " + std::to_string(RecorderClock()) +
+                  ", sync #" + std::to_string(lastClock_->number) + " sent " + std::to_string(lastClock_->clockTime));
+  }
+
+  // ---- members ----------------------------------------------------------
+
+  ModelCase model_{};
+  const ModelRecord* row_ = nullptr;
+  std::uint64_t seed_ = 0;
+  std::mt19937_64 rng_;
+  SimulatedRecorder recorder_;
+  std::vector<std::string> log_lines_;
+  std::vector<std::string> violations_;
+  std::string text_;
+  bool failed_ = false;
+  int stepNumber_ = 0;
+  int syncsSent_ = 0;
+
+  std::map<int, PageTrack> tracks_;
+  std::unique_ptr<ScheduleData> confirmed_;
+  int confirmedFrom_ = -1;  // the page whose "Edit..." confirmed it
+  std::vector<SyncPtr> syncs_;
+  std::vector<SyncPtr> stepSyncs_;
+  SyncPtr lastClock_, lastModelSync_, lastScheduleSync_;
+
+  // Faults as they stand in the recorder: info-page attempts still to break
+  // off, the page of a refusal not met yet and from which log entry on it
+  // counts, the page dropped during the step and from which entry on.
+  int lostLeft_ = 0;
+  int refusal_ = -1;
+  int refusalBlock_ = -1;
+  int refusalFrom_ = 0;
+  int drop_ = -1;
+  int dropFrom_ = 0;
+  Snapshot stepStart_, dropBase_;
+
+  std::size_t stepBoxes_ = 0;
+  int expectedChooseBoxes_ = 0;
+  bool noCardAllowed_ = false;
+};
+
+// The scheduled profiles (K53: 6, KTV86: 8) and driving recording (1).
+const ModelCase kK53Custom{"K53", kSettingsModeCustom, true, 6};
+const ModelCase kK53Express{"K53", kSettingsModeExpress, true, 1};
+const ModelCase kKtv86Custom{"KTV86", kSettingsModeCustom, true, 8};
+
+std::vector<std::uint64_t> Seeds() {
+  if (const char* text = std::getenv("BRELVO_SEQUENCE_SEED")) return {std::strtoull(text, nullptr, 0)};
+  std::vector<std::uint64_t> seeds{kDefaultSeed};
+  seeds.insert(seeds.end(), std::begin(kMoreSeeds), std::end(kMoreSeeds));
+  return seeds;
+}
+
+TEST_F(SyncSequenceTest, RandomStepsOnK53KeepThePromises) {
+  for (const std::uint64_t seed : Seeds()) {
+    // Even seeds start in Custom Mode, odd ones in Express Mode.
+    ASSERT_NO_FATAL_FAILURE(Begin(seed % 2 == 0 ? kK53Custom : kK53Express, seed));
+    ASSERT_NO_FATAL_FAILURE(RunRandom(80));
+  }
+}
+
+TEST_F(SyncSequenceTest, RandomStepsOnKTV86KeepThePromises) {
+  for (const std::uint64_t seed : Seeds()) {
+    ASSERT_NO_FATAL_FAILURE(Begin(kKtv86Custom, seed));
+    ASSERT_NO_FATAL_FAILURE(RunRandom(60));
+  }
+}
+
+// A settings sync followed at once by a clock sync whose write is refused:
+// the settings are still read back, saved when kept, told when not.
+TEST_F(SyncSequenceTest, SettingsSyncThenRefusedClockSyncStillChecksTheSettings) {
+  for (const bool dropped : {false, true}) {
+    ASSERT_NO_FATAL_FAILURE(Begin(kK53Custom, kDefaultSeed));
+    Behaviour b;
+    b.delayMs = 40;
+    b.refusePage = kPageClock;
+    if (dropped) b.dropPage = kPageSettings;
+    ASSERT_NO_FATAL_FAILURE(RunSteps({Choose(kSettingVideoQuality, 2), Choose(kSettingDayNightMode, 2),
+                                      Sync(b, Then::kClockSync, kPcTime)}));
+  }
+}
+
+// KTV86 without a stored schedule: a task confirmed and synced, the
+// schedule dropped, is no "Settings Saved".
+TEST_F(SyncSequenceTest, DroppedScheduleOfARecorderWithoutOneIsToldAndNotSync) {
+  ASSERT_NO_FATAL_FAILURE(Begin(ModelCase{"KTV86", kSettingsModeCustom, false, 8}, kDefaultSeed));
+  Behaviour b;
+  b.dropPage = kPageSchedule;
+  ASSERT_NO_FATAL_FAILURE(RunSteps({Edit(34, 3), Sync(b)}));
+  if (!failed_) {
+    EXPECT_EQ(StatusText(), "Settings Not Sync");
+  }
+}
+
+// The schedule dropped and both read-backs lost; then scheduled recording off
+// and the same page synced: the schedule's failure is told and the user's
+// schedule stays the editor's.
+TEST_F(SyncSequenceTest, DroppedScheduleWhoseReadBacksWereLostIsToldByTheNextSyncOfThePage) {
+  ASSERT_NO_FATAL_FAILURE(Begin(kKtv86Custom, kDefaultSeed));
+  Behaviour lost;
+  lost.dropPage = kPageSchedule;
+  lost.lostReads = 2;
+  ASSERT_NO_FATAL_FAILURE(RunSteps({Edit(58, 2), Choose(kSettingAutoOnOff, kAutoOnOffScheduled), Sync(lost),
+                                    Choose(kSettingAutoOnOff, 1), Sync()}));
+}
+
+// A Custom sync on a slow recorder, then Express Mode and a profile synced
+// before it settles. The profile's sync takes over the settings the Custom
+// one wrote; when it fails, the Custom page shows what the recorder holds and
+// must not say "Settings Not Sync", whichever page is shown meanwhile.
+TEST_F(SyncSequenceTest, CustomSyncOvertakenByAProfileSyncLeavesTheCustomPageInStep) {
+  struct Case {
+    int drop;
+    int refuse;
+    int leaveTo;
+  };
+  for (const Case c : {Case{-1, kPageSettings, -1}, Case{-1, kPageSettings, kTabOption}, Case{kPageSettings, -1, -1},
+                       Case{kPageSettings, -1, kTabDateTime}, Case{-1, -1, kTabOption}}) {
+    ASSERT_NO_FATAL_FAILURE(Begin(kK53Custom, kDefaultSeed));
+    Behaviour b;
+    b.delayMs = 30;
+    if (c.refuse >= 0) {
+      // Profile 1 records in 1280 x 720 (byte 1 = 3), the Custom page in
+      // 640 x 360: the refusal meets the profile's write only, which goes
+      // out before the Custom sync's read-back.
+      b.refusePage = c.refuse;
+      b.refuseBlock = 3;
+    } else if (c.drop >= 0) {
+      // A drop meets every write of its page: it starts once the Custom
+      // sync's write has landed.
+      b.dropPage = c.drop;
+      b.forFollowUp = true;
+    }
+    // Without scheduled recording the Custom sync writes only settings, all
+    // of which the profile's sync writes again; profile 1 is driving
+    // recording, without a schedule.
+    Step sync = Sync(b, Then::kOtherModeSync, 1);
+    sync.leaveTo = c.leaveTo;
+    ASSERT_NO_FATAL_FAILURE(RunSteps({Choose(kSettingAutoOnOff, 1), Choose(kSettingResolution, 2), sync}));
+  }
+}
+
+}  // namespace sync_sequence
