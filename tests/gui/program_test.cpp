@@ -885,6 +885,23 @@ std::unique_ptr<ScheduleData> StoredSchedule(const SimulatedRecorder& recorder) 
   return schedule;
 }
 
+// What the recorder module and the bridge still have to do is done, and the
+// window has it: nothing queued on either side and no event waiting for the
+// GUI thread (the bridge asks for a schedule's next block from there), twice
+// in a row.
+void AwaitQuiet(wxMainFrame* frame) {
+  int calm = 0;
+  ASSERT_TRUE(gui_test::WaitFor(
+      [&] {
+        const bool quiet = frame->GetRecorderModule()->queued() == 0 && frame->GetBridge()->queued() == 0 &&
+                           !wxTheApp->HasPendingEvents();
+        calm = quiet ? calm + 1 : 0;
+        return calm >= 2;
+      },
+      kLongWaitMs));
+  gui_test::Yield();
+}
+
 // The three kinds of page a sync starts from, driven as the user would:
 // Choose(n) makes the n-th of a few different choices.
 enum class SyncedPage { kSettings, kProfiles, kDateTime };
@@ -954,10 +971,7 @@ class SyncPageTest : public FaultProgramTest {
   // with the last of the K53's three blocks) and the window has them.
   void AwaitFullReads(int reads) {
     ASSERT_TRUE(gui_test::WaitFor([&] { return ScheduleReads(recorder_, 2) >= reads; }, kLongWaitMs));
-    ASSERT_TRUE(gui_test::WaitFor(
-        [&] { return frame()->GetRecorderModule()->queued() == 0 && frame()->GetBridge()->queued() == 0; },
-        kLongWaitMs));
-    gui_test::Yield();
+    AwaitQuiet(frame());
   }
   // Full reads a sync of the page brings: settings with scheduled recording
   // are read back after the settings and after the schedule.
@@ -1101,15 +1115,6 @@ TEST_F(FaultProgramTest, ScheduleRepliesNamingOtherBlocksStillShowTheRecorder) {
 // ---------------------------------------------------------------------------
 // Every sync is checked, also when another sync follows it before its
 // read-back, or when its read-back could not be read.
-
-// What the recorder module and the bridge still have to do is done, and the
-// window has it.
-void AwaitQuiet(wxMainFrame* frame) {
-  ASSERT_TRUE(gui_test::WaitFor(
-      [&] { return frame->GetRecorderModule()->queued() == 0 && frame->GetBridge()->queued() == 0; },
-      kLongWaitMs));
-  gui_test::Yield();
-}
 
 TEST_F(SyncPageTest, SettingsSyncFollowedAtOnceByAClockSyncIsCheckedAsWell) {
   ASSERT_NO_FATAL_FAILURE(Open(SyncedPage::kSettings));
