@@ -273,7 +273,7 @@ void app_module_bridge::send_time(const std::int64_t* time) {
   const char letter = static_cast<char>(state_->drive_letter);
   rename_misdated_files(letter, kBrandWord, [this] { show_box(kBoxRenameFailed); });
   begin_sync();
-  sent_.clock = true;
+  sent_.writes.clock = true;
   DeviceRecord record{};
   record.drive_letter = static_cast<std::uint8_t>(letter);
   record.information[kRecordTagByte] = sent_.tag;
@@ -283,10 +283,7 @@ void app_module_bridge::send_time(const std::int64_t* time) {
 
 void app_module_bridge::begin_sync() {
   if (++sent_.tag == 0) sent_.tag = 1;
-  sent_.settings = false;
-  sent_.record = SettingsRecord();
-  sent_.schedule.reset();
-  sent_.clock = false;
+  sent_.writes = SyncWrites();
 }
 
 void app_module_bridge::send_settings(const SettingsRecord& settings) {
@@ -296,8 +293,8 @@ void app_module_bridge::send_settings(const SettingsRecord& settings) {
     return;
   }
   begin_sync();
-  sent_.settings = true;
-  sent_.record = settings;
+  sent_.writes.settings = true;
+  sent_.writes.record = settings;
   DeviceRecord record{};
   record.drive_letter = state_->drive_letter;
   record.information[kRecordTagByte] = sent_.tag;
@@ -327,7 +324,7 @@ void app_module_bridge::add_schedule_writes(Writes& writes) {
   if (schedule == nullptr) return;
   const unsigned blocks = schedule_block_count(schedule->type());
   if (blocks == 0) return;
-  sent_.schedule = std::make_unique<ScheduleData>(*schedule);
+  sent_.writes.schedule = std::make_unique<ScheduleData>(*schedule);
   DeviceRecord record{};
   record.drive_letter = state_->drive_letter;
   record.information[kRecordTagByte] = sent_.tag;

@@ -28,10 +28,9 @@ class MessageBoxSet;
 // What the last sync sent, for comparing its read-back with.
 struct SentSync {
   std::uint8_t tag = 0;  // 0: nothing sent yet
-  bool settings = false;
-  SettingsRecord record;
-  std::unique_ptr<ScheduleData> schedule;  // as written, when it was
-  bool clock = false;  // the recorder module reports the time it wrote (ClockReadBack)
+  // What it wrote (the record's counting bytes are the page's to say); the
+  // recorder module reports the time a clock write sent (ClockReadBack).
+  SyncWrites writes;
 };
 
 class app_module_bridge final : public module, public RecorderRequests {
@@ -66,6 +65,8 @@ class app_module_bridge final : public module, public RecorderRequests {
 
   // GUI thread. The last sync sent; its tag changes with every sync.
   const SentSync& last_sync() const { return sent_; }
+  // GUI thread. Hands what the last sync wrote on to its check, once.
+  SyncWrites take_last_writes() { return std::move(sent_.writes); }
   // GUI thread, during the window's MSG_WRITE_FAILED: the tag of the sync
   // whose write failed.
   std::uint8_t notified_tag() const { return notified_tag_; }

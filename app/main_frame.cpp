@@ -443,21 +443,17 @@ void wxMainFrame::OnSyncClicked() {
   // 1.
   const std::uint8_t before = bridge->last_sync().tag;
   page->Sync();
-  const SentSync& sent = bridge->last_sync();
-  if (sent.tag != before) {
+  const std::uint8_t tag = bridge->last_sync().tag;
+  if (tag != before) {
     // Sent: what the page showed went with it, and its check is awaited.
-    SyncWrites writes;
-    writes.settings = sent.settings;
-    writes.record = sent.record;
+    SyncWrites writes = bridge->take_last_writes();
     if (auto* settingsPage = dynamic_cast<app_pageSettings*>(page)) {
       SettingsRecord collected;
       settingsPage->CollectSettings(collected);
       writes.bytes = settingsPage->ChosenBytes(collected);
     }
-    if (sent.schedule) writes.schedule = std::make_unique<ScheduleData>(*sent.schedule);
-    writes.clock = sent.clock;
     const bool settings = writes.settings;
-    syncCheck_.Sent(currentPage, sent.tag, std::move(writes));
+    syncCheck_.Sent(currentPage, tag, std::move(writes));
     // The model's other page no longer shows what the recorder will hold;
     // the read-back tells what it does.
     if (settings) {
