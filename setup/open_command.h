@@ -1,11 +1,11 @@
-// Turns a file type's registered open command into an argument vector and
-// runs it, so the package path reaches the installer as one argument
-// whatever bytes it holds: nothing goes through a shell or a text encoding.
+// Turns a file type's registered open command into an argument vector (which
+// run_command.h starts), so the package path reaches the installer as one
+// argument whatever bytes it holds: nothing goes through a shell or a text
+// encoding.
 #pragma once
 
 #include <wx/string.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +34,3 @@ CommandArguments OpenCommandArguments(const wxFileType& type, const std::string&
 // one argument TRANSFORMS=:de-de.mst; an empty text adds nothing.
 void AppendTransform(CommandArguments& arguments, const wxString& transform);
 
-// Starts the command, the windows left as they are (the caller keeps input
-// away), and calls `ended` from the event loop once it has ended and been
-// reaped; its exit code tells Setup nothing. False, and `ended` is never
-// called, when it could not be started.
-bool RunThenCall(const CommandArguments& arguments, std::function<void()> ended);

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "open_command.h"
+#include "run_command.h"
 #include "setup_icon.xpm"
 
 const char kDefaultPackageName[] = "BrelvoWidget1011.msi";
