@@ -281,6 +281,11 @@ void app_module_bridge::send_time(const std::int64_t* time) {
   send_record(MSG_WRITE_TIME, record);
 }
 
+void app_module_bridge::read_again() {
+  if (state_->drive_letter == 0) return;
+  if (void* payload = make_letter_payload(static_cast<char>(state_->drive_letter))) notify(MSG_READ_ALL, payload);
+}
+
 void app_module_bridge::begin_sync() {
   if (++sent_.tag == 0) sent_.tag = 1;
   sent_.writes = SyncWrites();

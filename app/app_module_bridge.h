@@ -63,6 +63,9 @@ class app_module_bridge final : public module, public RecorderRequests {
   // block 0 (which makes the recorder module read everything again).
   void send_schedule();
 
+  // GUI thread. Asks for the recorder to be read in full once more.
+  void read_again();
+
   // GUI thread. The last sync sent; its tag changes with every sync.
   const SentSync& last_sync() const { return sent_; }
   // GUI thread. Hands what the last sync wrote on to its check, once.

@@ -555,6 +555,7 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
       UnsaveFollowers(lookup_model(deviceState.model_id));
       for (std::int32_t id : answer.not_kept) MarkNotKept(id);
       ShowCurrentState();
+      if (answer.read_again) bridge->read_again();
       if (answer.box) {
         if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
       }

@@ -72,10 +72,13 @@ void SyncCheck::Sent(std::int32_t page, std::uint8_t tag, SyncWrites writes) {
     for (PageMarks& m : pages_) m.schedule_edit = false;
   }
   // What this sync writes again is no longer checked for an earlier one.
+  bool took_over = false;
   for (Awaited& earlier : awaited_) {
+    const bool before = !empty(earlier.writes);
     if (writes.settings) earlier.writes.settings = false;
     if (writes.schedule) earlier.writes.schedule.reset();
     if (writes.clock) earlier.writes.clock = false;
+    if (earlier.page != page && before && empty(earlier.writes)) took_over = true;
   }
   awaited_.erase(std::remove_if(awaited_.begin(), awaited_.end(),
                                 [](const Awaited& a) { return empty(a.writes); }),
@@ -86,6 +89,7 @@ void SyncCheck::Sent(std::int32_t page, std::uint8_t tag, SyncWrites writes) {
   sync.tag = tag;
   sync.order = order;
   sync.writes = std::move(writes);
+  sync.took_over = took_over;
   awaited_.push_back(std::move(sync));
 }
 
@@ -114,10 +118,11 @@ bool SyncCheck::Kept(const Awaited& sync, const RecorderRead& read) const {
 
 void SyncCheck::NotKept(Awaited& sync, SyncAnswer& answer) {
   if (PageMarks* m = marks(sync.page)) m->unkept = true;
-  if (sync.writes.settings || sync.writes.schedule) {
-    for (std::int32_t page = 0; page < kPageCount; ++page) {
-      if (page != sync.page && page != kPageTime && page != kPageOption) pages_[page].follows_unkept = true;
-    }
+  for (std::int32_t page = 0; page < kPageCount; ++page) {
+    if (page == sync.page || page == kPageTime || page == kPageOption) continue;
+    PageMarks& other = pages_[static_cast<std::size_t>(page)];
+    other.follows_unkept_settings |= sync.writes.settings;
+    other.follows_unkept_schedule |= static_cast<bool>(sync.writes.schedule);
   }
   // A schedule the recorder did not take stays the one the editor and the
   // next sync use, unless the user has confirmed a newer one.
@@ -135,8 +140,9 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read) {
     }
     if (Kept(*it, read)) {
       answer.kept.push_back(it->page);
-      if (it->writes.settings) {
-        for (PageMarks& m : pages_) m.follows_unkept = false;
+      for (PageMarks& m : pages_) {
+        if (it->writes.settings) m.follows_unkept_settings = false;
+        if (it->writes.schedule) m.follows_unkept_schedule = false;
       }
     } else {
       NotKept(*it, answer);
@@ -153,6 +159,7 @@ SyncAnswer SyncCheck::WriteFailed(std::uint8_t tag, std::int32_t current_page) {
   const auto failed = std::find_if(awaited_.begin(), awaited_.end(),
                                    [tag](const Awaited& a) { return tag != 0 && a.tag == tag; });
   if (failed != awaited_.end()) {
+    answer.read_again = failed->took_over;
     NotKept(*failed, answer);
     awaited_.erase(failed);
   } else if (tag == 0 || order_of_tag_[tag] == 0) {
@@ -202,7 +209,7 @@ bool SyncCheck::Pending(std::int32_t page) const {
 
 bool SyncCheck::FollowsUnkept(std::int32_t page) const {
   const PageMarks* m = marks(page);
-  return m != nullptr && m->follows_unkept;
+  return m != nullptr && (m->follows_unkept_settings || m->follows_unkept_schedule);
 }
 
 bool SyncCheck::MayReadSaved(std::int32_t page) const {

@@ -53,6 +53,10 @@ struct SyncAnswer {
   std::vector<std::int32_t> kept;
   std::vector<std::int32_t> not_kept;
   bool box = false;
+  // The failed sync had taken over what earlier syncs of other pages wrote,
+  // whose read-backs are still to come or were lost: a full read tells those
+  // pages what the recorder holds, as no read-back of the failed one does.
+  bool read_again = false;
 };
 
 // How far a read-back clock may lie from the written time plus the time
@@ -88,10 +92,10 @@ class SyncCheck {
   // ... and, for a model page, no settings of the model are awaited, which
   // would write over what it shows: the page may read as saved.
   bool MayReadSaved(std::int32_t page) const;
-  // A settings or schedule sync of another page was not kept since this
-  // page's last sync, and none kept since: the page no longer knows the
-  // recorder holds what it was saved with (a failed write may have left
-  // part of a schedule written).
+  // A sync of another page was not kept since this page's last sync, and no
+  // sync writing the same (settings, schedule) was kept since: the page no
+  // longer knows the recorder holds what it was saved with (a failed write
+  // may have left part of a schedule written).
   bool FollowsUnkept(std::int32_t page) const;
   // The page has choices changed since its last sync was sent.
   bool HasUnsentEdits(std::int32_t page) const;
@@ -113,12 +117,15 @@ class SyncCheck {
     std::uint8_t tag = 0;
     std::uint64_t order = 0;  // sent as the order-th sync
     SyncWrites writes;
+    bool took_over = false;   // from an awaited sync of another page
   };
   struct PageMarks {
     bool unsent = false;          // a choice changed since the page's last sync
     bool unkept = false;          // the page's last sync was not kept
     bool schedule_edit = false;   // a schedule confirmed from the page, not sent
-    bool follows_unkept = false;  // see FollowsUnkept
+    // See FollowsUnkept: for the settings, and for the schedule.
+    bool follows_unkept_settings = false;
+    bool follows_unkept_schedule = false;
   };
 
   bool Kept(const Awaited& sync, const RecorderRead& read) const;

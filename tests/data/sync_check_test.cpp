@@ -119,6 +119,8 @@ struct SyncRecord {
   // Parts a later sync wrote again before this one was checked.
   bool settings_over = false, schedule_over = false, clock_over = false;
   bool settled = false;  // checked by a read, or its write failed
+  const SyncRecord* taken_by = nullptr;  // the later sync that wrote all it had left again
+  int reads_when_settled = 0;
 };
 
 class Sequence {
@@ -225,9 +227,11 @@ class Sequence {
     // What it writes again is no longer checked for an earlier one.
     for (auto& s : syncs_) {
       if (s->settled) continue;
+      const bool had_parts = HasPartsLeft(*s);
       s->settings_over |= sync->settings;
       s->schedule_over |= static_cast<bool>(sync->schedule);
       s->clock_over |= sync->clock;
+      if (had_parts && !HasPartsLeft(*s)) s->taken_by = sync.get();
     }
     // Another page's settings replace this page's choices.
     if (sync->settings) {
@@ -456,10 +460,12 @@ class Sequence {
     EXPECT_TRUE(answer.box) << Log();
     if (sync != nullptr) {
       sync->settled = true;
+      sync->reads_when_settled = reads_;
       if (HasPartsLeft(*sync)) unkept_[sync->page] = true;
     }
     UnsaveFollowers();
     for (std::int32_t page : answer.not_kept) MarkNotKept(page);
+    if (answer.read_again) queue_.push_back(Request(Kind::kRead));
     ++boxes_;
   }
 
@@ -479,6 +485,7 @@ class Sequence {
     read.clock.write_tag = clock_tag_;
     read.clock.written = clock_written_;
     Note("  read stamped " + std::to_string(read.stamp));
+    ++reads_;
 
     // Which awaited syncs this read shows were not kept, as the user sees it.
     const std::uint64_t after = OrderOf(read.stamp);
@@ -605,7 +612,17 @@ class Sequence {
       }
       // 4. Showing the recorder's values with nothing of its own awaited.
       bool awaited = false;
-      for (const auto& s : syncs_) awaited |= s->page == page && !s->settled && HasPartsLeft(*s);
+      for (const auto& s : syncs_) {
+        if (s->page != page) continue;
+        awaited |= !s->settled && HasPartsLeft(*s);
+        // Taken over whole: the page follows the sync that took it over.
+        const SyncRecord* follows = s.get();
+        while (follows->taken_by != nullptr) follows = follows->taken_by;
+        if (follows == s.get()) continue;
+        // ... until that one is checked, or, when it failed, until a read
+        // tells what the recorder holds.
+        awaited |= !follows->settled || (follows->refused && reads_ == follows->reads_when_settled);
+      }
       // A schedule confirmed from the page and sent by the other one is the
       // page's own until that sync is kept.
       if (carried_.count(page) != 0) {
@@ -639,6 +656,7 @@ class Sequence {
   std::uint8_t clock_tag_ = 0;
   std::int64_t clock_written_ = 0;
   int lose_reads_ = 0;
+  int reads_ = 0;  // full reads that reached the window
   bool connected_ = false;
 
   // The window.
@@ -741,29 +759,39 @@ TEST(SyncCheckSequences, SettingsOnlySyncOfThePageLeavesTheEarlierSchedulesCheck
 }
 
 TEST(SyncCheckSequences, PageWhoseSyncALaterOneTookOverFollowsIt) {
-  for (const bool later_kept : {true, false}) {
+  struct Case {
+    bool later_kept;
+    bool first_read_back_lost;
+  };
+  for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
     Sequence s(4);
     s.Plug();
     s.Show(kS);
     s.Choose(0x003);
-    s.Sync(Behaviour{});
+    Behaviour first;
+    first.lose_reads = c.first_read_back_lost ? 1 : 0;
+    s.Sync(first);
     s.Work(1);  // its settings are written, the read-back is still to come
     s.Show(kO);
     s.Show(kP);
     s.Choose(0x005);
     Behaviour b;
-    if (!later_kept) {
+    if (!c.later_kept) {
       b.refuse = 0;
     }
     s.Sync(b);
     s.Drain();
     ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
-    // It showed the recorder's values when the first read-back came.
+    // It shows the recorder's values: the first read-back, or the read that
+    // follows the refusal when that one was lost, brought them.
     EXPECT_NE(s.State(kS), kNotSynced) << s.Log();
-    if (later_kept) {
+    const SettingsRecord held = c.later_kept ? SettingsRecord{1, 0, 1, 0, 0, 0, 0, 0, 0, 0}
+                                             : SettingsRecord{1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(SameCounted(s.ShownOn(kS), held)) << s.Log();
+    if (c.later_kept) {
       EXPECT_EQ(s.State(kS), kSynced) << s.Log();
     }
-    EXPECT_EQ(s.State(kP), later_kept ? kSynced : kNotSynced) << s.Log();
+    EXPECT_EQ(s.State(kP), c.later_kept ? kSynced : kNotSynced) << s.Log();
   }
 }
 
