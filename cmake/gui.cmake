@@ -66,6 +66,16 @@ add_dependencies(brelvo_setup setup_include_check)
 add_executable(BrelvoSetup setup/main.cpp)
 target_link_libraries(BrelvoSetup PRIVATE brelvo_setup)
 
+# Once a test program's tests are discovered, those of its sources that move
+# the pointer or press keys get RUN_SERIAL (cmake/gui_serial_tests.cmake).
+function(brelvo_serial_tests target folder)
+  file(WRITE ${CMAKE_BINARY_DIR}/${target}_serial.cmake
+    "set(GUI_TEST_SOURCE_DIR \"${CMAKE_CURRENT_SOURCE_DIR}/${folder}\")\n"
+    "set(GUI_TEST_LIST ${target}_TESTS)\n"
+    "include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gui_serial_tests.cmake\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/${target}_serial.cmake)
+endfunction()
+
 if(BRELVO_TESTS)
   # GUI tests: real windows, each test on an X server of its own
   # (tests/gui/own_display), so they run in parallel; those that move the
@@ -83,11 +93,7 @@ if(BRELVO_TESTS)
   gtest_discover_tests(gui_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS "gui" TIMEOUT 300)
-  file(WRITE ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake
-    "set(GUI_TEST_SOURCE_DIR \"${CMAKE_CURRENT_SOURCE_DIR}/tests/gui\")\n"
-    "set(GUI_TEST_LIST gui_tests_TESTS)\n"
-    "include(\"${CMAKE_CURRENT_LIST_DIR}/gui_serial_tests.cmake\")\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/gui_serial_tests.cmake)
+  brelvo_serial_tests(gui_tests tests/gui)
 
   # Setup's tests: its own window under Xvfb, linked with Setup's files only;
   # those that press keys or move the pointer run one at a time as well.
@@ -100,11 +106,7 @@ if(BRELVO_TESTS)
     CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/own_display)
   gtest_discover_tests(setup_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "setup" TIMEOUT 120)
-  file(WRITE ${CMAKE_BINARY_DIR}/setup_serial_tests.cmake
-    "set(GUI_TEST_SOURCE_DIR \"${CMAKE_CURRENT_SOURCE_DIR}/tests/setup\")\n"
-    "set(GUI_TEST_LIST setup_tests_TESTS)\n"
-    "include(\"${CMAKE_CURRENT_LIST_DIR}/gui_serial_tests.cmake\")\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/setup_serial_tests.cmake)
+  brelvo_serial_tests(setup_tests tests/setup)
 endif()
 
 if(BRELVO_BENCH)
