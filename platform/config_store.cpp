@@ -138,22 +138,80 @@ bool names_value(std::string_view lead, const char* name) {
            next == '_');
 }
 
-// A line as quoted in a warning: escaped, control bytes too (a terminal
-// would obey an escape sequence or a backspace), and cut when long, never
-// inside a character or an escape.
+// The length of the UTF-8 character `text` starts with, its code point in
+// `code`; 0 when the first byte starts none. Overlong forms, surrogates and
+// code points past U+10FFFF are no characters.
+std::size_t utf8_character(std::string_view text, char32_t& code) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t size = 0;
+  unsigned char low = 0x80, high = 0xBF;  // what the second byte may be
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // overlong below
+    if (lead == 0xED) high = 0x9F;  // surrogates above
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;   // overlong below
+    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF above
+  } else {
+    return 0;
+  }
+  if (text.size() < size) return 0;
+  for (std::size_t i = 1; i < size; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if (next < low || next > high) return 0;
+    low = 0x80;
+    high = 0xBF;
+    code = (code << 6) | (next & 0x3F);
+  }
+  return size;
+}
+
+std::string hex_escaped(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+    out += hex;
+  }
+  return out;
+}
+
+// A line as quoted in a warning: escaped, control characters too (a terminal
+// would obey an escape sequence, a backspace or a CSI), and bytes that are
+// no UTF-8 (a terminal may take them for controls), each on its own. Cut at
+// 80 bytes shown, never inside a character or an escape, so that no line,
+// however malformed, floods the terminal.
 std::string shortened(std::string_view line) {
   constexpr std::size_t kMaxQuoted = 80;
   std::string text;
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    std::string piece = escape_config_text(std::string(1, c));
-    if (piece.size() == 1 && (byte < 0x20 || byte == 0x7F)) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      piece = hex;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    char32_t code = 0;
+    std::size_t size = utf8_character(line.substr(at), code);
+    std::string piece;
+    if (size == 0) {
+      size = 1;
+      piece = hex_escaped(line.substr(at, 1));
+    } else if (size == 1) {
+      piece = escape_config_text(std::string(1, line[at]));
+      if (piece.size() == 1 && (code < 0x20 || code == 0x7F)) piece = hex_escaped(piece);
+    } else if (code < 0xA0) {
+      piece = hex_escaped(line.substr(at, size));  // a C1 control, shown whole
+    } else {
+      piece = std::string(line.substr(at, size));
     }
-    if (text.size() + piece.size() > kMaxQuoted && (byte & 0xC0) != 0x80) return text + "...";
+    if (text.size() + piece.size() > kMaxQuoted) return text + "...";
     text += piece;
+    at += size;
   }
   return text;
 }

@@ -299,6 +299,12 @@ TEST_F(ConfigStoreTest, ValuesReadWhateverTypeTheyWereStoredWith) {
   }
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // Which lines are reported, and what the report names.
 struct WarningCase {
   std::string content;
@@ -327,6 +333,36 @@ TEST(ConfigTextTest, UnusableLinesAreReportedWithTheirDefault) {
       {"\x1b[31mred\x08\x7f\tz\n", {{1, "\"\\x1b[31mred\\x08\\x7f\\x09z\"" + ignored}}},
       {"CurrentLanguage=" + std::string(63, 'a') + "\x1b" + "bbbb\n",
        {{1, "\"CurrentLanguage=" + std::string(63, 'a') + "...\"" + language}}},
+      // C1 controls and bytes that are no UTF-8 are shown too, each byte on its
+      // own; characters from U+00A0 on are kept as they are.
+      {"x\x80y\n", {{1, "\"x\\x80y\"" + ignored}}},
+      {"x\x9Fy\n", {{1, "\"x\\x9fy\"" + ignored}}},
+      {"\xC2\x9B" "31mred\n", {{1, "\"\\xc2\\x9b31mred\"" + ignored}}},
+      {"x\xC2\x80y\n", {{1, "\"x\\xc2\\x80y\"" + ignored}}},
+      {"caf\xC3\xA9 \xE4\xB8\xAD\n", {{1, "\"caf\xC3\xA9 \xE4\xB8\xAD\"" + ignored}}},
+      {"\xC3\xA9\xA9 \xE4\xB8\xAD\x80\n", {{1, "\"\xC3\xA9\\xa9 \xE4\xB8\xAD\\x80\"" + ignored}}},
+      {"x\xFFy\xFE\n", {{1, "\"x\\xffy\\xfe\"" + ignored}}},
+      {"x\xE4\xB8\n", {{1, "\"x\\xe4\\xb8\"" + ignored}}},
+      {"x\xF0\x9F\x93\r\n", {{1, "\"x\\xf0\\x9f\\x93\"" + ignored}}},
+      {"x\xE4\xB8" "y\n", {{1, "\"x\\xe4\\xb8y\"" + ignored}}},
+      // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+      {"\xC0\xAF\xC1\xBF\n", {{1, "\"\\xc0\\xaf\\xc1\\xbf\"" + ignored}}},
+      {"\xE0\x80\xAF\n", {{1, "\"\\xe0\\x80\\xaf\"" + ignored}}},
+      {"\xED\xA0\x80\n", {{1, "\"\\xed\\xa0\\x80\"" + ignored}}},
+      {"\xF4\x90\x80\x80\xF5\x80\n", {{1, "\"\\xf4\\x90\\x80\\x80\\xf5\\x80\"" + ignored}}},
+      {"\xED\x9F\xBF\xF4\x8F\xBF\xBF\n", {{1, "\"\xED\x9F\xBF\xF4\x8F\xBF\xBF\"" + ignored}}},
+      // However malformed, a line is cut as short, after a whole escape.
+      {std::string(5000, '\x80') + "\n", {{1, "\"" + repeated("\\x80", 20) + "...\"" + ignored}}},
+      {std::string(5000, '\xFF') + "\n", {{1, "\"" + repeated("\\xff", 20) + "...\"" + ignored}}},
+      {repeated("\xE4\xB8", 2500) + "\n", {{1, "\"" + repeated("\\xe4\\xb8", 10) + "...\"" + ignored}}},
+      {repeated("\xC2\x9B", 2500) + "\n", {{1, "\"" + repeated("\\xc2\\x9b", 10) + "...\"" + ignored}}},
+      {"CurrentLanguage=" + repeated("\xE4\xB8\xAD", 2000) + "\n",
+       {{1, "\"CurrentLanguage=" + repeated("\xE4\xB8\xAD", 21) + "...\"" + language}}},
+      // Nor is a character cut apart, shown as escapes or not.
+      {"CurrentLanguage=" + std::string(60, 'a') + "\xC2\x9B" + "bbbb\n",
+       {{1, "\"CurrentLanguage=" + std::string(60, 'a') + "...\"" + language}}},
+      {"CurrentLanguage=" + std::string(63, 'a') + "\xC3\xA9" + "bbbb\n",
+       {{1, "\"CurrentLanguage=" + std::string(63, 'a') + "...\"" + language}}},
       // Only the languages the Option page offers, spelt as it stores them.
       {"CurrentLanguage=pt_BR\n", {{1, "CurrentLanguage from \"CurrentLanguage=pt_BR\"" + language}}},
       {"CurrentLanguage=text:de_de\n", {{1, "CurrentLanguage from \"CurrentLanguage=text:de_de\"" + language}}},
@@ -351,6 +387,8 @@ TEST(ConfigTextTest, UnusableLinesAreReportedWithTheirDefault) {
     for (std::size_t i = 0; i < warnings.size(); ++i) {
       EXPECT_EQ(warnings[i].line, c.expected[i].first) << c.content;
       EXPECT_THAT(warnings[i].message, ::testing::EndsWith(c.expected[i].second)) << c.content;
+      // Whatever the line, what is quoted of it stays short.
+      EXPECT_LT(warnings[i].message.size(), 400u) << c.content.size();
     }
   }
 }
