@@ -8,6 +8,9 @@
 
 // Starts the command, the windows left as they are (the caller keeps input
 // away), and calls `ended` from the event loop once it has ended and been
-// reaped; its exit code tells Setup nothing. False, and `ended` is never
-// called, when it could not be started.
+// reaped; its exit code tells Setup nothing. A program named without a '/'
+// is looked for in PATH, never in the current folder unless PATH names it
+// (an unset PATH stands for /usr/local/bin:/usr/bin:/bin). False, and
+// `ended` is never called, when it could not be started; stderr then says
+// which program and why.
 bool RunThenCall(const CommandArguments& arguments, std::function<void()> ended);

@@ -1,28 +1,35 @@
 // Setup's window and its run of the installer's open command.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "run_command.h"
 #include "setup_frame.h"
 #include "setup_test_env.h"
 #include "tests/gui/gui_test_util.h"
@@ -427,6 +434,251 @@ TEST_F(SetupTest, CentringPlacesAtMinusOne) {
     EXPECT_EQ(window->GetSize(), c.size);
     window->Destroy();
   }
+}
+
+// What is written to fd 2 while it lives (the spawn's error and Setup's
+// own line go there, not through std::cerr).
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = ::dup(2);
+    if (file_ && saved_ >= 0) ::dup2(::fileno(file_), 2);
+  }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+  ~StderrCapture() {
+    Restore();
+    if (file_) std::fclose(file_);
+  }
+
+  // Ends the capture; the text is passed on to the real stderr as well, so
+  // the test's log still shows it.
+  std::string Text() {
+    Restore();
+    std::string text;
+    if (!file_) return text;
+    std::rewind(file_);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) text.append(buffer, n);
+    std::fputs(text.c_str(), stderr);
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+// PATH as given (null: unset) while it lives.
+class PathSetTo {
+ public:
+  explicit PathSetTo(const char* value) {
+    if (const char* old = std::getenv("PATH")) old_ = old;
+    had_ = std::getenv("PATH") != nullptr;
+    if (value) ::setenv("PATH", value, 1);
+    else ::unsetenv("PATH");
+  }
+  PathSetTo(const PathSetTo&) = delete;
+  PathSetTo& operator=(const PathSetTo&) = delete;
+  ~PathSetTo() {
+    if (had_) ::setenv("PATH", old_.c_str(), 1);
+    else ::unsetenv("PATH");
+  }
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+// The current folder while it lives; the work folder again afterwards.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) { ok_ = ::chdir(folder.c_str()) == 0; }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  ~InFolder() { EXPECT_EQ(::chdir(WorkFolder().c_str()), 0); }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A folder standing for the package's (a download folder, say) and one that
+// PATH may name, each with a program called kBareProgram that writes its
+// arguments to a marker file of its own. Only shell built-ins: PATH may
+// name nothing that holds the usual tools.
+class BareProgramTest : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    base_ = Root() + "/" + gui_test::CurrentTestFileName();
+    ASSERT_EQ(::mkdir(base_.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(PackageFolder().c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(PathFolder().c_str(), 0700), 0);
+    PutProgram(PackageFolder(), PackageFolderMarker());
+    PutProgram(PathFolder(), PathFolderMarker());
+  }
+  void TearDown() override {
+    SetupTest::TearDown();
+    wxFileName::Rmdir(base_, wxPATH_RMDIR_RECURSIVE);
+  }
+
+  std::string PackageFolder() const { return base_ + "/download"; }
+  std::string PathFolder() const { return base_ + "/bin"; }
+  std::string PackageFolderMarker() const { return base_ + "/ran-from-the-package-folder"; }
+  std::string PathFolderMarker() const { return base_ + "/ran-from-path"; }
+
+  static bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+  // The arguments a program wrote to its marker, NUL after each.
+  static std::vector<std::string> Arguments(const std::string& marker) {
+    std::ifstream in(marker, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> words;
+    for (std::size_t from = 0, at; (at = all.find('\0', from)) != std::string::npos; from = at + 1)
+      words.push_back(all.substr(from, at - from));
+    return words;
+  }
+
+  // Runs kBareProgram through the window, as a user's OK does.
+  void RunThroughTheWindow() {
+    wxMainFrame* frame = Start({kBareProgramPackage});
+    Click(frame, ID_SETUP_OK);
+    WaitForTheInstaller(frame);
+    ExpectClosed(frame);
+  }
+
+  // Runs kBareProgram straight through Setup's start of the installer;
+  // whether it started.
+  static bool RunDirectly() {
+    // Shared: a program that outlives the wait still finds it.
+    const auto ended = std::make_shared<bool>(false);
+    const bool started = RunThenCall({kBareProgram, "x"}, [ended] { *ended = true; });
+    if (started) {
+      EXPECT_TRUE(gui_test::WaitFor([&] { return *ended; }, 10000)) << "the program did not end";
+    }
+    return started;
+  }
+
+ private:
+  static void PutProgram(const std::string& folder, const std::string& marker) {
+    const std::string path = folder + "/" + kBareProgram;
+    std::ofstream(path, std::ios::binary) << "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" << marker << "'\n";
+    ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
+  }
+
+  std::string base_;
+};
+
+// A bare name that no folder of PATH holds: one line says so, and the window
+// closes as it does when there is nothing to run.
+TEST_F(SetupTest, ProgramFoundNowhereIsReportedAndTheWindowCloses) {
+  wxMainFrame* frame = Start({kMissingProgramPackage});
+  StderrCapture capture;
+  Click(frame, ID_SETUP_OK);
+  EXPECT_FALSE(frame->IsInstalling());
+  const std::string said = capture.Text();
+  EXPECT_TRUE(Contains(said, std::string("cannot start \"") + kMissingProgram + "\"")) << said;
+  EXPECT_TRUE(Contains(said, "no executable file of that name in PATH")) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  ExpectClosed(frame);
+}
+
+// The spawn's own reason reaches the user (in the locale's language).
+TEST_F(SetupTest, ProgramThatCannotBeExecutedIsReportedAndTheWindowCloses) {
+  wxMainFrame* frame = Start({kBrokenProgramPackage});
+  StderrCapture capture;
+  Click(frame, ID_SETUP_OK);
+  EXPECT_FALSE(frame->IsInstalling());
+  const std::string said = capture.Text();
+  EXPECT_TRUE(Contains(said, "cannot start \"" + BrokenProgram() + "\"")) << said;
+  EXPECT_TRUE(Contains(said, g_strerror(ENOENT))) << said;
+  EXPECT_EQ(Recorded(), std::vector<std::string>{kNothingRan});
+  ExpectClosed(frame);
+}
+
+TEST_F(SetupTest, StartReportsAMissingProgramNamedByItsPath) {
+  const std::string missing = Root() + "/no/such/installer";
+  StderrCapture capture;
+  const auto ended = std::make_shared<bool>(false);
+  EXPECT_FALSE(RunThenCall({missing, "pkg.msi"}, [ended] { *ended = true; }));
+  const std::string said = capture.Text();
+  EXPECT_TRUE(Contains(said, "Setup: cannot start \"" + missing + "\": ")) << said;
+  EXPECT_TRUE(Contains(said, g_strerror(ENOENT))) << said;
+  gui_test::Yield();
+  EXPECT_FALSE(*ended);
+}
+
+// The package's folder is the current one; with PATH unset, a program there
+// that has the bare name of the open command's must not run.
+TEST_F(BareProgramTest, UnsetPathDoesNotRunAProgramInTheCurrentFolder) {
+  InFolder here(PackageFolder());
+  ASSERT_TRUE(here.ok());
+  PathSetTo path(nullptr);
+  StderrCapture capture;
+  RunThroughTheWindow();
+  const std::string said = capture.Text();
+  EXPECT_FALSE(Exists(PackageFolderMarker())) << "the program in the current folder ran";
+  EXPECT_TRUE(Contains(said, std::string("cannot start \"") + kBareProgram + "\"")) << said;
+  EXPECT_TRUE(Contains(said, "PATH is unset")) << said;
+}
+
+TEST_F(BareProgramTest, ProgramInAFolderOfPathRuns) {
+  InFolder here(PackageFolder());
+  ASSERT_TRUE(here.ok());
+  const std::string folders = Root() + "/nonexistent:" + PathFolder() + ":/usr/bin:/bin";
+  PathSetTo path(folders.c_str());
+  RunThroughTheWindow();
+  EXPECT_FALSE(Exists(PackageFolderMarker()));
+  EXPECT_EQ(Arguments(PathFolderMarker()),
+            (std::vector<std::string>{PathFolder() + "/" + kBareProgram, PackageFolder() + "/" + kBareProgramPackage}));
+}
+
+// An empty element of PATH is no way to name the current folder: it mostly
+// comes from gluing an empty variable on.
+TEST_F(BareProgramTest, EmptyPathElementIsNotTheCurrentFolder) {
+  InFolder here(PackageFolder());
+  ASSERT_TRUE(here.ok());
+  const std::string folders = ":" + Root() + "/nonexistent:";
+  PathSetTo path(folders.c_str());
+  StderrCapture capture;
+  EXPECT_FALSE(RunDirectly());
+  const std::string said = capture.Text();
+  EXPECT_FALSE(Exists(PackageFolderMarker())) << "the program in the current folder ran";
+  EXPECT_TRUE(Contains(said, std::string("cannot start \"") + kBareProgram + "\": no executable file")) << said;
+}
+
+// Where PATH names the current folder as ".", it is searched there.
+TEST_F(BareProgramTest, DotInPathIsTheCurrentFolder) {
+  InFolder here(PackageFolder());
+  ASSERT_TRUE(here.ok());
+  PathSetTo path(".");
+  EXPECT_TRUE(RunDirectly());
+  EXPECT_EQ(Arguments(PackageFolderMarker()), (std::vector<std::string>{"./" + std::string(kBareProgram), "x"}));
+  EXPECT_FALSE(Exists(PathFolderMarker()));
+}
+
+// A file without the execute bit is passed over for the next folder's.
+TEST_F(BareProgramTest, FileThatIsNotExecutableIsPassedOver) {
+  const std::string first = PackageFolder() + "/" + kBareProgram;
+  ASSERT_EQ(::chmod(first.c_str(), 0600), 0);
+  const std::string folders = PackageFolder() + ":" + PathFolder();
+  PathSetTo path(folders.c_str());
+  EXPECT_TRUE(RunDirectly());
+  EXPECT_FALSE(Exists(PackageFolderMarker()));
+  EXPECT_EQ(Arguments(PathFolderMarker()), (std::vector<std::string>{PathFolder() + "/" + kBareProgram, "x"}));
 }
 
 }  // namespace

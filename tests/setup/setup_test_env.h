@@ -20,6 +20,18 @@ std::string HoldFile();
 // The current folder of the tests.
 std::string WorkFolder();
 
+// Packages whose registered open command names a program that cannot be
+// started: a bare name found nowhere, and a file that exec refuses (its
+// interpreter does not exist).
+extern const char kMissingProgramPackage[];
+extern const char kMissingProgram[];
+extern const char kBrokenProgramPackage[];
+std::string BrokenProgram();
+// A package whose open command names the program kBareProgram by its bare
+// name; no such program lies in PATH, the tests put one where they need it.
+extern const char kBareProgramPackage[];
+extern const char kBareProgram[];
+
 // Starts without a window; each test runs Setup's own start with the command
 // line it needs.
 class TestSetupApp : public MultiLangSetup {

@@ -2,7 +2,9 @@
 // reads the desktop files once), HOME and the XDG folders point to a
 // temporary home in which a small script is the registered open command of
 // Windows Installer packages (.msi); the script writes its argument vector
-// to a file. The tests run from a work folder inside that home.
+// to a file. Three other types open with programs that cannot be started
+// or are named by a bare name (setup_test_env.h). The tests run from a work
+// folder inside that home.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -25,6 +27,13 @@ std::string RecordFile() { return g_root + "/argv.out"; }
 std::string RecorderScript() { return g_root + "/record-argv"; }
 std::string HoldFile() { return g_root + "/hold"; }
 std::string WorkFolder() { return g_root + "/work"; }
+
+const char kMissingProgramPackage[] = "pkg.cab";
+const char kMissingProgram[] = "brelvo-no-such-installer";
+const char kBrokenProgramPackage[] = "pkg.exe";
+std::string BrokenProgram() { return g_root + "/broken-installer"; }
+const char kBareProgramPackage[] = "pkg.wim";
+const char kBareProgram[] = "brelvo-bare-installer";
 
 }  // namespace setup_test
 
@@ -65,11 +74,26 @@ bool MakeHome() {
       chmod(script.c_str(), 0700) != 0) {
     return false;
   }
-  return WriteFile(data + "/applications/brelvo-setup-test.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Argument recorder\nExec=" + script +
-                       " %f\nMimeType=application/x-msi;\nNoDisplay=true\n") &&
+  // Exec refuses it: its interpreter does not exist.
+  const std::string broken = setup_test::BrokenProgram();
+  if (!WriteFile(broken, "#!/nonexistent/brelvo-shell\n") || chmod(broken.c_str(), 0700) != 0) return false;
+  const auto entry = [&](const std::string& name, const std::string& exec, const std::string& type) {
+    return WriteFile(data + "/applications/" + name + ".desktop",
+                     "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec +
+                         " %f\nMimeType=" + type + ";\nNoDisplay=true\n");
+  };
+  // The toolkit takes extensions to types from the system's MIME database
+  // only: the other packages borrow types of its that lie close to
+  // installers, and defaults.list puts these entries before any other.
+  return entry("brelvo-setup-test", script, "application/x-msi") &&
+         entry("brelvo-setup-missing", setup_test::kMissingProgram, "application/vnd.ms-cab-compressed") &&
+         entry("brelvo-setup-broken", broken, "application/x-ms-dos-executable") &&
+         entry("brelvo-setup-bare", setup_test::kBareProgram, "application/x-ms-wim") &&
          WriteFile(data + "/applications/defaults.list",
-                   "[Default Applications]\napplication/x-msi=brelvo-setup-test.desktop\n") &&
+                   "[Default Applications]\napplication/x-msi=brelvo-setup-test.desktop\n"
+                   "application/vnd.ms-cab-compressed=brelvo-setup-missing.desktop\n"
+                   "application/x-ms-dos-executable=brelvo-setup-broken.desktop\n"
+                   "application/x-ms-wim=brelvo-setup-bare.desktop\n") &&
          chdir(setup_test::WorkFolder().c_str()) == 0;
 }
 
