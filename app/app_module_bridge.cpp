@@ -22,6 +22,7 @@ struct app_module_bridge::Notification {
   std::int32_t id = 0;
   DeviceRecord record{};
   ClockReadBack clock;    // MSG_DATA_READ
+  SyncTag tag = 0;        // MSG_DATA_READ: its stamp; MSG_WRITE_FAILED: the failed sync
   std::uint64_t seq = 0;  // taken in as the seq-th
 };
 
@@ -65,7 +66,7 @@ void app_module_bridge::handle_message(ModuleMessage* message) {
       if (message->payload == nullptr) return;
       const auto* failed = static_cast<const std::uint8_t*>(message->payload);
       notification.record.drive_letter = failed[0];
-      notification.record.information[kRecordTagByte] = failed[1];
+      for (std::size_t i = 0; i < kRecordTagBytes; ++i) notification.tag |= static_cast<SyncTag>(failed[1 + i]) << (8 * i);
       break;
     }
     case MSG_DATA_READ: {
@@ -73,6 +74,7 @@ void app_module_bridge::handle_message(ModuleMessage* message) {
       const auto* read = static_cast<const DataRead*>(message->payload);
       notification.record = read->record;
       notification.clock = read->clock;
+      notification.tag = read->stamp;
       break;
     }
     default:
@@ -132,7 +134,7 @@ struct app_module_bridge::Reading {
   std::unique_ptr<DeviceState> state;
   std::uint8_t tag = 0;
   unsigned next_block = 0;
-  std::uint8_t read_back_tag = 0;  // the last sync written before it, 0 for none
+  SyncTag read_back_tag = 0;       // the last sync written before it, 0 for none
   ClockReadBack clock;             // of the block read last: its clock is the one kept
   // The schedule blocks as the recorder returned them, from block 0 on.
   std::vector<std::array<std::uint8_t, kSchedulePageLength>> blocks;
@@ -190,7 +192,7 @@ void app_module_bridge::apply(Notification& notification) {
       break;
     case MSG_WRITE_FAILED:
       if (state_->drive_letter != letter) return;
-      notified_tag_ = record.information[kRecordTagByte];
+      notified_tag_ = notification.tag;
       break;
     case MSG_DATA_READ: {
       if (state_->drive_letter != 0 && state_->drive_letter != letter) return;
@@ -213,7 +215,7 @@ void app_module_bridge::apply(Notification& notification) {
         fresh->state->drive_letter = letter;
         if (++last_tag_ == 0) last_tag_ = 1;
         fresh->tag = last_tag_;
-        fresh->read_back_tag = record.information[kRecordTagByte];
+        fresh->read_back_tag = notification.tag;
         readings_.push_back(std::move(fresh));
         reading = readings_.end() - 1;
       }
@@ -276,7 +278,7 @@ void app_module_bridge::send_time(const std::int64_t* time) {
   sent_.writes.clock = true;
   DeviceRecord record{};
   record.drive_letter = static_cast<std::uint8_t>(letter);
-  record.information[kRecordTagByte] = sent_.tag;
+  put_sync_tag(record, sent_.tag);
   record.time = time != nullptr ? *time : 0;
   send_record(MSG_WRITE_TIME, record);
 }
@@ -302,7 +304,7 @@ void app_module_bridge::send_settings(const SettingsRecord& settings) {
   sent_.writes.record = settings;
   DeviceRecord record{};
   record.drive_letter = state_->drive_letter;
-  record.information[kRecordTagByte] = sent_.tag;
+  put_sync_tag(record, sent_.tag);
   settings.CopyTo(record.settings);
   // One unit: the recorder's read-back of the settings must come after the
   // schedule's writes, so a failed block is never followed by a read that
@@ -332,7 +334,7 @@ void app_module_bridge::add_schedule_writes(Writes& writes) {
   sent_.writes.schedule = std::make_unique<ScheduleData>(*schedule);
   DeviceRecord record{};
   record.drive_letter = state_->drive_letter;
-  record.information[kRecordTagByte] = sent_.tag;
+  put_sync_tag(record, sent_.tag);
   // Block 0 last: its write makes the recorder module read everything again.
   for (unsigned block = blocks; block-- > 0;) {
     SchedulePacket packet{};

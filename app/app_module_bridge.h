@@ -27,7 +27,7 @@ class MessageBoxSet;
 
 // What the last sync sent, for comparing its read-back with.
 struct SentSync {
-  std::uint8_t tag = 0;  // 0: nothing sent yet
+  SyncTag tag = 0;  // 0: nothing sent yet
   // What it wrote (the record's counting bytes are the page's to say); the
   // recorder module reports the time a clock write sent (ClockReadBack).
   SyncWrites writes;
@@ -72,7 +72,7 @@ class app_module_bridge final : public module, public RecorderRequests {
   SyncWrites take_last_writes() { return std::move(sent_.writes); }
   // GUI thread, during the window's MSG_WRITE_FAILED: the tag of the sync
   // whose write failed.
-  std::uint8_t notified_tag() const { return notified_tag_; }
+  SyncTag notified_tag() const { return notified_tag_; }
   // GUI thread, during the window's MSG_DATA_READ: the full read as the
   // recorder answered it, stamped with the last sync whose writes it had
   // handled before.
@@ -103,7 +103,7 @@ class app_module_bridge final : public module, public RecorderRequests {
   std::vector<std::unique_ptr<Reading>> readings_;
   std::uint8_t last_tag_ = 0;
   SentSync sent_;
-  std::uint8_t notified_tag_ = 0;
+  SyncTag notified_tag_ = 0;
   RecorderRead read_;
   // The drive whose no-card box the window showed last, and how many
   // notifications had been taken in when it closed: a MSG_NO_MEDIUM for

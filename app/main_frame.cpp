@@ -441,9 +441,9 @@ void wxMainFrame::OnSyncClicked() {
   layout_Page* page = Current();
   if (page == nullptr) return;
   // 1.
-  const std::uint8_t before = bridge->last_sync().tag;
+  const SyncTag before = bridge->last_sync().tag;
   page->Sync();
-  const std::uint8_t tag = bridge->last_sync().tag;
+  const SyncTag tag = bridge->last_sync().tag;
   if (tag != before) {
     // Sent: what the page showed went with it, and its check is awaited.
     SyncWrites writes = bridge->take_last_writes();
@@ -452,22 +452,14 @@ void wxMainFrame::OnSyncClicked() {
       settingsPage->CollectSettings(collected);
       writes.bytes = settingsPage->ChosenBytes(collected);
     }
-    const bool settings = writes.settings;
-    syncCheck_.Sent(currentPage, tag, std::move(writes));
-    // The model's other page no longer shows what the recorder will hold;
-    // the read-back tells what it does.
-    if (settings) {
-      const ModelRecord& model = lookup_model(deviceState.model_id);
-      for (std::int32_t id : {model.settings_page, model.profiles_page}) {
-        if (id != currentPage && pages->GetState(id) == kPageSynced) pages->SetState(id, kPageConnected);
-      }
-      ShowCurrentState();
-    }
+    syncCheck_.Sent(currentPage, tag, std::move(writes), Shown());
+    ShowSyncStates();
   }
   // 2. The Option page may just have changed the settings mode.
   if (page->GetTab() == tabs[kTabOption]) {
     UpdateSettingsTab();
-    page->SetState(kPageSynced);
+    syncCheck_.OptionSaved();
+    ShowSyncStates();
   }
 }
 
@@ -480,17 +472,16 @@ void wxMainFrame::OnControlChanged(wxCommandEvent&) {
   if (page == nullptr) return;
   page->UpdateDependents();
   // The Date Time page keeps its own state per time source.
-  if (page->GetTab() != tabs[kTabDateTime]) {
-    if (!confirmingSchedule_) syncCheck_.Edited(currentPage);
-    page->SetState(kPageNotSynced);
+  if (page->GetTab() != tabs[kTabDateTime] && !confirmingSchedule_) {
+    syncCheck_.Edited(currentPage);
+    ShowSyncStates();
   }
 }
 
 void wxMainFrame::OnDateChanged(wxDateEvent&) {
-  if (layout_Page* page = Current()) {
-    syncCheck_.Edited(currentPage);
-    page->SetState(kPageNotSynced);
-  }
+  if (Current() == nullptr) return;
+  syncCheck_.Edited(currentPage);
+  ShowSyncStates();
 }
 
 void wxMainFrame::OnTimer(wxTimerEvent&) {
@@ -514,9 +505,11 @@ void wxMainFrame::OnScheduleSettings(wxHyperlinkEvent&) {
   scheduleDialog = dialog;
   const int result = dialog->ShowModal();
   if (result == wxID_OK && deviceState.schedule() != nullptr) {
-    // Kept over later reads until a sync sends it.
+    // Kept over later reads until a sync sends it; the current page is no
+    // longer in sync.
     syncCheck_.ScheduleConfirmed(currentPage, *deviceState.schedule());
-    // As a changed choice would: the current page is no longer in sync.
+    ShowSyncStates();
+    // As a changed choice would, but the page's own choices are unchanged.
     wxCommandEvent changed(wxEVT_COMMAND_RADIOBUTTON_SELECTED, ID_SETTING_CHOICE);
     changed.SetEventObject(this);
     confirmingSchedule_ = true;
@@ -535,15 +528,14 @@ void wxMainFrame::UpdateSettingsTab() {
   tabs[kTabSettings]->SetPageId(lookup_model(deviceState.model_id).page_for_mode(settingsMode));
 }
 
-void wxMainFrame::SetAllPagesState(std::int32_t state) { pages->SetEveryState(state); }
-
 void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
   switch (id) {
     case MSG_DEVICE_REMOVED:
       OnRecorderGone();
       break;
     case MSG_NO_MEDIUM:
-      if (layout_Page* page = Current()) page->SetState(kPageNoCard);
+      syncCheck_.NoCard(currentPage);
+      ShowSyncStates();
       if (wxMessageDialog* box = messageBoxes->box(kBoxNoCard)) box->ShowModal();
       OnRecorderGone();
       break;
@@ -551,10 +543,8 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
       OnRecorderDataRead();
       break;
     case MSG_WRITE_FAILED: {
-      const SyncAnswer answer = syncCheck_.WriteFailed(bridge->notified_tag(), currentPage);
-      UnsaveFollowers(lookup_model(deviceState.model_id));
-      for (std::int32_t id : answer.not_kept) MarkNotKept(id);
-      ShowCurrentState();
+      const SyncAnswer answer = syncCheck_.WriteFailed(bridge->notified_tag(), Shown());
+      ShowSyncStates();
       if (answer.read_again) bridge->read_again();
       if (answer.box) {
         if (wxMessageDialog* box = messageBoxes->write_failed_box()) box->ShowModal();
@@ -566,24 +556,33 @@ void wxMainFrame::OnDeviceNotification(std::int32_t id, const void*) {
   }
 }
 
-void wxMainFrame::MarkNotKept(std::int32_t pageId) {
-  if (pageId < 0 || pageId >= kPageCount) return;
-  // The page keeps what the user chose, and says it is not synced. Neither
-  // clock source reads as updated any more; the PC-time source has no
-  // not-synced text: it goes back to merely connected.
-  layout_Page* page = GetPage(pageId);
-  if (auto* timePage = dynamic_cast<app_pageTime*>(page)) {
-    timePage->SetState(kPageConnected);
-    if (timePage->IsCustomSource() || syncCheck_.HasUnsentEdits(kPageTime)) timePage->SetState(kPageNotSynced);
-  } else if (page != nullptr) {
-    page->SetState(kPageNotSynced);
-  }
+ShownPages wxMainFrame::Shown() const {
+  ShownPages shown;
+  shown.current = currentPage;
+  if (auto* timePage = dynamic_cast<app_pageTime*>(GetPage(kPageTime))) shown.custom_time = timePage->IsCustomSource();
+  const ModelRecord& model = lookup_model(deviceState.model_id);
+  shown.settings_page = model.settings_page;
+  shown.profiles_page = model.profiles_page;
+  return shown;
 }
 
-void wxMainFrame::UnsaveFollowers(const ModelRecord& model) {
-  for (std::int32_t id : {model.settings_page, model.profiles_page}) {
-    if (syncCheck_.FollowsUnkept(id) && pages->GetState(id) == kPageSynced) pages->SetState(id, kPageConnected);
+void wxMainFrame::ShowSyncStates() {
+  for (std::int32_t id = 0; id < kPageCount; ++id) {
+    const std::int32_t state = syncCheck_.State(id);
+    if (id == kPageTime) {
+      auto* timePage = dynamic_cast<app_pageTime*>(GetPage(kPageTime));
+      if (timePage == nullptr) continue;
+      const std::int32_t custom = syncCheck_.CustomTimeState();
+      if (timePage->GetPcState() == state && timePage->GetCustomState() == custom) continue;
+      // Every state but "not in sync" sets both sources.
+      timePage->SetState(state);
+      if (custom != state) timePage->SetState(custom);
+      continue;
+    }
+    if (pages->GetState(id) != state) pages->SetState(id, state);
   }
+  // The status widget shows the last state set, which may be another page's.
+  ShowCurrentState();
 }
 
 void wxMainFrame::ShowCurrentState() {
@@ -612,23 +611,6 @@ void wxMainFrame::KeepUsersSchedule() {
   read->set_capabilities(flags);
 }
 
-void wxMainFrame::MarkKept(std::int32_t pageId, const ModelRecord& model) {
-  if (pageId == kPageTime) {
-    layout_Page* page = GetPage(kPageTime);
-    if (page == nullptr) return;
-    page->SetState(kPageSynced);
-    // A custom time changed since is still to be sent.
-    if (syncCheck_.HasUnsentEdits(kPageTime)) page->SetState(kPageNotSynced);
-    return;
-  }
-  if (pageId != model.settings_page && pageId != model.profiles_page) return;
-  // The recorder holds what the model's pages show, as far as the user has
-  // not changed them since.
-  for (std::int32_t id : {model.settings_page, model.profiles_page}) {
-    if (syncCheck_.MayReadSaved(id) && pages->GetState(id) != kPageDisconnected) pages->SetState(id, kPageSynced);
-  }
-}
-
 void wxMainFrame::OnRecorderGone() {
   syncCheck_.Pulled();
   banner->SetModelInfo(Tr(""), Tr(""));
@@ -636,7 +618,7 @@ void wxMainFrame::OnRecorderGone() {
   // OnScheduleSettings then destroys it.
   if (auto* dialog = dynamic_cast<SchedulerDialog*>(scheduleDialog)) dialog->CloseAsCancelled();
   UpdateSettingsTab();
-  SetAllPagesState(kPageDisconnected);
+  ShowSyncStates();
   SwitchPage(currentPage);
 }
 
@@ -644,58 +626,19 @@ void wxMainFrame::OnRecorderDataRead() {
   const ModelRecord& model = lookup_model(deviceState.model_id);
   banner->SetModelInfo(wxString::FromUTF8(model.display_name), wxString::FromUTF8(deviceState.firmware_version));
 
-  // Whether the recorder was connected before this read (the first read
-  // connects it); the Date Time page tells by its PC source, whose state only
-  // the recorder changes.
-  auto* timePage = dynamic_cast<app_pageTime*>(GetPage(kPageTime));
-  const bool wasConnected = timePage != nullptr && timePage->GetPcState() != kPageDisconnected;
-
-  // The awaited syncs this read comes after: kept ones make their pages
-  // synced, the others keep the user's choices and are told of below.
-  const SyncAnswer answer = syncCheck_.Read(bridge->last_read());
-  for (std::int32_t id : answer.kept) MarkKept(id, model);
+  // The awaited syncs this read comes after decide every page's state.
+  const SyncAnswer answer = syncCheck_.Read(bridge->last_read(), Shown());
   // A schedule confirmed or sent and not yet checked stays what the editor shows.
   KeepUsersSchedule();
-
   // Pages with choices the recorder has not confirmed keep them.
-  for (std::int32_t id : {model.settings_page, model.profiles_page}) {
-    if (!syncCheck_.HoldsChoices(id)) pages->LoadSettings(id, deviceState.settings);
-  }
+  for (std::int32_t id : answer.reload) pages->LoadSettings(id, deviceState.settings);
 
-  if (timePage != nullptr) {
+  if (auto* timePage = dynamic_cast<app_pageTime*>(GetPage(kPageTime))) {
     timePage->ShowDeviceTime(deviceState.time, deviceState.utc_offset, deviceState.daylight_saving);
   }
 
   UpdateSettingsTab();
-
-  if (layout_Page* current = Current()) {
-    const std::int32_t state = current->GetState();
-    if (state == kPageConnected || state == kPageNotSynced) {
-      if (current->GetTab() == tabs[kTabSettings]) {
-        for (std::int32_t id : {model.settings_page, model.profiles_page}) {
-          if (syncCheck_.MayReadSaved(id)) pages->SetState(id, kPageSynced);
-        }
-      } else if (syncCheck_.MayReadSaved(currentPage)) {
-        current->SetState(kPageSynced);
-      } else if (currentPage == kPageTime && syncCheck_.OnlyUnsentEdits(kPageTime)) {
-        // A custom time changed and not sent: the PC source reads as the
-        // recorder does, the custom one stays not synced.
-        current->SetState(wasConnected ? kPageSynced : kPageConnected);
-        current->SetState(kPageNotSynced);
-      }
-    }
-  }
-  // A model page that shows what was just read, with nothing of its own
-  // awaited, does not say it is not in sync (a later sync took over its own).
-  for (std::int32_t id : {model.settings_page, model.profiles_page}) {
-    if (!syncCheck_.Pending(id) && pages->GetState(id) == kPageNotSynced) pages->SetState(id, kPageConnected);
-  }
-  UnsaveFollowers(model);
-  for (std::int32_t id : answer.not_kept) MarkNotKept(id);
-
-  pages->ChangeEveryState(kPageDisconnected, kPageConnected);
-  // The status widget shows the last state set, which may be another page's.
-  ShowCurrentState();
+  ShowSyncStates();
 
   SwitchPage(currentPage);
   // Drawn now rather than at the toolkit's next frame, which may be most of

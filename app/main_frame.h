@@ -111,20 +111,16 @@ class wxMainFrame : public wxFrame {
  private:
   // Points the Settings tab at the connected model's page for the mode.
   void UpdateSettingsTab();
-  void SetAllPagesState(std::int32_t state);
   // Steps of MSG_DEVICE_REMOVED, also run after MSG_NO_MEDIUM's box.
   void OnRecorderGone();
   void OnRecorderDataRead();
-  // A sync of the page was kept: it reads its synced text.
-  void MarkKept(std::int32_t pageId, const ModelRecord& model);
-  // A sync of the page was not kept: the page keeps the user's choices.
-  void MarkNotKept(std::int32_t pageId);
+  // What the window shows, for the sync check.
+  ShownPages Shown() const;
+  // Shows the state the sync check gives every page.
+  void ShowSyncStates();
   // Puts the schedule that reads must not replace into the device state: a
   // confirmed one not sent yet, else that of a sync still awaited.
   void KeepUsersSchedule();
-  // A model page saved before a sync of its other page that was not kept
-  // reads as merely connected: the recorder may hold part of that sync.
-  void UnsaveFollowers(const ModelRecord& model);
   // Puts the current page's state back into the status widget.
   void ShowCurrentState();
   // The current page, or null while none is built.
@@ -152,7 +148,8 @@ class wxMainFrame : public wxFrame {
   std::unique_ptr<app_module_bridge> bridge;
   std::unique_ptr<dvr_interface> recorderModule;
 
-  // What became of every sync, and which choices reads must leave alone.
+  // What became of every sync, which choices reads must leave alone, and
+  // the state of every page.
   SyncCheck syncCheck_;
   // While the schedule editor's OK is passed on as a changed choice: the
   // page is not in sync, but its own choices are unchanged.

@@ -146,14 +146,21 @@ void dvr_interface::scan_drives() {
   }
 }
 
-int dvr_interface::take_reread_owner(const void* payload) {
+bool dvr_interface::take_reread_failed(const void* payload) {
   const auto address = reinterpret_cast<std::uintptr_t>(payload);
   const auto at = std::find_if(rereads_.begin(), rereads_.end(),
-                               [address](const auto& reread) { return reread.first == address; });
-  if (at == rereads_.end()) return -1;
-  const int owner = at->second;
+                               [address](const Reread& reread) { return reread.payload == address; });
+  if (at == rereads_.end()) return false;
+  const bool failed = at->failed;
   rereads_.erase(at);
-  return owner;
+  return failed;
+}
+
+void dvr_interface::sync_failed(SyncTag tag) {
+  last_sync_failed_ = true;
+  for (Reread& reread : rereads_) {
+    if (reread.tag == tag) reread.failed = true;
+  }
 }
 
 bool dvr_interface::take_unread(char letter) {
@@ -189,7 +196,7 @@ void dvr_interface::send_record(std::int32_t id, const DeviceRecord& record) {
 }
 
 void dvr_interface::send_data_read(const DeviceRecord& record, const ClockReadBack& clock) {
-  const DataRead read{record, clock};
+  const DataRead read{record, clock, last_write_tag_};
   void* payload = make_payload_copy(&read, sizeof read);
   if (payload != nullptr) notify(MSG_DATA_READ, payload);
 }
@@ -219,7 +226,7 @@ void dvr_interface::handle_message(ModuleMessage* message) {
       on_device_connect(letter);
       break;
     case MSG_READ_ALL:
-      on_read_all(letter, take_reread_owner(message->payload));
+      on_read_all(letter, take_reread_failed(message->payload));
       break;
     case MSG_READ_NEXT_BLOCK:
     case MSG_WRITE_TIME:
@@ -293,10 +300,10 @@ void dvr_interface::on_device_connect(char letter) {
   }
 }
 
-void dvr_interface::on_read_all(char letter, int owner) {
+void dvr_interface::on_read_all(char letter, bool owner_failed) {
   // The reads a sync queued after its writes are not reported when one of
   // its writes failed.
-  if (owner >= 0 && failed_syncs_.test(static_cast<std::size_t>(owner))) return;
+  if (owner_failed) return;
   if (!has_medium(letter)) {
     gone(letter);
     return;
@@ -330,7 +337,7 @@ void dvr_interface::on_read_all(char letter, int owner) {
   }
   take_as_block(letter, record, 0);
   take_unread(letter);
-  record.information[kRecordTagByte] = last_write_tag_;
+  record.information[kRecordTagByte] = static_cast<std::uint8_t>(last_write_tag_);
   send_data_read(record, clock);
 }
 
@@ -361,7 +368,7 @@ void dvr_interface::on_read_next_block(const DeviceRecord& request) {
 void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
   const char letter = static_cast<char>(request.drive_letter);
   const bool schedule_block = id == MSG_WRITE_SCHEDULE || id == MSG_WRITE_SCHEDULE_BLOCK;
-  const std::uint8_t tag = request.information[kRecordTagByte];
+  const SyncTag tag = sync_tag_of(request);
   // A sync's writes come together: its settings or clock, then any schedule
   // blocks, block 0 last (a schedule sent alone has only blocks). A write
   // that cannot follow the last one in its sync starts a new sync, with no
@@ -370,13 +377,13 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
   last_write_tag_ = tag;
   blocks_may_follow_ = id == MSG_WRITE_SETTINGS || id == MSG_WRITE_SCHEDULE_BLOCK;
   if (!same_sync) {
-    failed_syncs_.reset(tag);
-  } else if (failed_syncs_.test(tag)) {
+    last_sync_failed_ = false;
+  } else if (last_sync_failed_) {
     return;
   }
   if (!has_medium(letter)) {
     // One box for a sync whose recorder went, not one per block.
-    failed_syncs_.set(tag);
+    sync_failed(tag);
     gone(letter);
     return;
   }
@@ -402,13 +409,14 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
       return;
   }
   if (!written) {
-    failed_syncs_.set(tag);
+    sync_failed(tag);
     std::fprintf(stderr, "Writing to the recorder on drive %c failed: %s\n", letter,
                  describe(last_scsi_failure()).c_str());
     // Pulled out during the write: the recorder is gone. Otherwise the window
     // is told, and keeps what the user chose.
     if (has_medium(letter)) {
-      const std::uint8_t failed[2] = {static_cast<std::uint8_t>(letter), last_write_tag_};
+      std::uint8_t failed[kWriteFailedSize] = {static_cast<std::uint8_t>(letter)};
+      for (std::size_t i = 0; i < kRecordTagBytes; ++i) failed[1 + i] = static_cast<std::uint8_t>(tag >> (8 * i));
       if (void* payload = make_payload_copy(failed, sizeof failed)) notify(MSG_WRITE_FAILED, payload);
     } else {
       gone(letter);
@@ -419,7 +427,7 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
   // schedule are read back only once, at the end.
   if (id != MSG_WRITE_SCHEDULE_BLOCK) {
     if (void* payload = make_letter_payload(letter)) {
-      rereads_.emplace_back(reinterpret_cast<std::uintptr_t>(payload), tag);
+      rereads_.push_back({reinterpret_cast<std::uintptr_t>(payload), tag, false});
       notify(MSG_READ_ALL, payload);
     }
   }

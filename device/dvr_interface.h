@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <bitset>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -89,9 +88,9 @@ class dvr_interface final : public module {
   void on_drive_candidate(char letter);
   void on_drive_recheck(char letter);
   void on_device_connect(char letter);
-  // owner: the tag of the sync whose writes queued the read, or -1 for a
-  // read asked for by a connect or by the bridge.
-  void on_read_all(char letter, int owner);
+  // owner_failed: the read was queued by a write of a sync that has failed
+  // since (a read asked for by a connect or by the bridge has no owner).
+  void on_read_all(char letter, bool owner_failed);
   void on_read_next_block(const DeviceRecord& request);
   void on_write(std::int32_t id, const DeviceRecord& request);
   void send_letter(std::int32_t id, char letter);
@@ -106,8 +105,11 @@ class dvr_interface final : public module {
   // looked at again on the next device change.
   void gone(char letter);
   bool take_unread(char letter);
-  // The owner (see on_read_all) of the full read with this payload.
-  int take_reread_owner(const void* payload);
+  // Whether the full read with this payload was queued by a sync that has
+  // failed since; forgets the read.
+  bool take_reread_failed(const void* payload);
+  // A write of the sync with this tag failed (or found no medium).
+  void sync_failed(SyncTag tag);
   // A stored schedule block that names another block than the one asked
   // for is taken as that one; logged once per connection of the drive.
   void take_as_block(char letter, DeviceRecord& record, std::uint8_t asked);
@@ -119,25 +121,30 @@ class dvr_interface final : public module {
   // Worker thread only. The full reads queued after writes and not yet
   // handled, by payload address (a MSG_READ_ALL's payload size cannot be
   // told, and it stays allocated until this worker has handled it), with the
-  // tag of the sync each belongs to.
-  std::vector<std::pair<std::uintptr_t, std::uint8_t>> rereads_;
-  // Worker thread only. Bit n: a write of the sync tagged n failed (or found
-  // no medium). That sync's reads are not reported (they would load the
-  // recorder's old or partly written data over the user's choices as if
-  // saved) and the rest of its blocks are not written; other syncs' reads
-  // are. Cleared when a new sync with that tag starts.
-  std::bitset<256> failed_syncs_;
+  // tag of the sync each belongs to. Once a write of that sync fails, its
+  // reads are not reported (they would load the recorder's old or partly
+  // written data over the user's choices as if saved); other syncs' reads
+  // are.
+  struct Reread {
+    std::uintptr_t payload;
+    SyncTag tag;
+    bool failed;
+  };
+  std::vector<Reread> rereads_;
+  // Worker thread only. A write of the sync of the last write failed: the
+  // rest of its blocks are not written.
+  bool last_sync_failed_ = false;
   // Worker thread only. Whether the last write handled may be followed by
   // schedule blocks of the same sync: it was a settings write or a block
   // other than block 0.
   bool blocks_may_follow_ = false;
   // Worker thread only. The tag of the last write handled, and the letters
   // (bit n: 'A' + n) whose block mismatch was logged since they connected.
-  std::uint8_t last_write_tag_ = 0;
+  SyncTag last_write_tag_ = 0;
   std::uint32_t mismatch_logged_ = 0;
   // Worker thread only. The last clock write that the request call took:
   // its tag (0: none), the time it sent and when it ended.
-  std::uint8_t clock_write_tag_ = 0;
+  SyncTag clock_write_tag_ = 0;
   std::int64_t clock_written_ = 0;
   std::chrono::steady_clock::time_point clock_written_at_{};
 };

@@ -54,3 +54,13 @@ constexpr int kPageCount = 41;
 // Settings modes: which of a model's two pages the Settings tab shows.
 constexpr std::int32_t kSettingsModeExpress = 0;  // the model's Profiles page
 constexpr std::int32_t kSettingsModeCustom = 1;   // the model's Settings page
+
+// Page states: select the status text and picture and, when the page is
+// activated, whether its panel is enabled (states 1 and 2 disable it).
+enum PageState : std::int32_t {
+  kPageConnected = 0,
+  kPageDisconnected = 1,
+  kPageNoCard = 2,
+  kPageSynced = 3,
+  kPageNotSynced = 4,
+};

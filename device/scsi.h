@@ -39,19 +39,45 @@ static_assert(sizeof(DeviceRecord) == 152, "DeviceRecord is a 152-byte payload")
 // which syncs a read comes after.
 constexpr std::size_t kRecordTagByte = 0;
 
+// A sync's tag in full. Many more syncs than a byte counts may be in flight
+// on a slow recorder, so a write request carries its tag in information
+// bytes 0 to 3 (little-endian; the recorder is sent none of them), and a
+// full read, a write failure and the clock's read-back report it whole.
+// Information byte 0 of a full read still holds its low byte.
+using SyncTag = std::uint32_t;
+constexpr std::size_t kRecordTagBytes = 4;
+
+inline void put_sync_tag(DeviceRecord& record, SyncTag tag) {
+  for (std::size_t i = 0; i < kRecordTagBytes; ++i)
+    record.information[kRecordTagByte + i] = static_cast<std::uint8_t>(tag >> (8 * i));
+}
+
+inline SyncTag sync_tag_of(const DeviceRecord& record) {
+  SyncTag tag = 0;
+  for (std::size_t i = 0; i < kRecordTagBytes; ++i)
+    tag |= static_cast<SyncTag>(record.information[kRecordTagByte + i]) << (8 * i);
+  return tag;
+}
+
+// MSG_WRITE_FAILED's payload: the drive letter, then the failed sync's tag
+// (little-endian), so byte 1 is the tag's low byte.
+constexpr std::size_t kWriteFailedSize = 1 + kRecordTagBytes;
+
 // How the clock in a MSG_DATA_READ relates to the last clock write, both
 // times taken on the recorder module's thread: the recorder's clock ran on
 // from the written time for as long as lay between the two requests.
 struct ClockReadBack {
-  std::uint8_t write_tag = 0;       // tag of the last clock write kept by the request call; 0: none
+  SyncTag write_tag = 0;            // tag of the last clock write kept by the request call; 0: none
   std::int64_t written = 0;         // the time that write sent
   std::int64_t ms_since_write = 0;  // from the end of that write to the end of this clock read
 };
 
-// MSG_DATA_READ's payload: the record, then the clock's read-back.
+// MSG_DATA_READ's payload: the record, then the clock's read-back, then the
+// tag of the last write handled before the read (0: none).
 struct DataRead {
   DeviceRecord record;
   ClockReadBack clock;
+  SyncTag stamp = 0;
 };
 
 // The request area handed to the driver, then what the driver does not see.

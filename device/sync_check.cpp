@@ -43,7 +43,20 @@ bool same_blocks(const ScheduleData& written, const ScheduleData& held) {
 
 bool empty(const SyncWrites& writes) { return !writes.settings && !writes.schedule && !writes.clock; }
 
+// The schedule the read returned, of the kind its block 0 names; null when
+// the recorder holds none or the blocks do not make one.
+std::unique_ptr<ScheduleData> read_schedule(const RecorderRead& read) {
+  if (read.blocks.empty()) return nullptr;
+  const unsigned blocks = schedule_block_count(read.blocks[0][0]);
+  if (blocks == 0) return nullptr;
+  return returned_schedule(read, blocks);
+}
+
+bool is_model_page(std::int32_t page) { return page >= 0 && page < kPageCount && page != kPageTime && page != kPageOption; }
+
 }  // namespace
+
+SyncCheck::SyncCheck() : custom_time_state_(kPageDisconnected) { states_.fill(kPageDisconnected); }
 
 SyncCheck::PageMarks* SyncCheck::marks(std::int32_t page) {
   return page >= 0 && page < kPageCount ? &pages_[static_cast<std::size_t>(page)] : nullptr;
@@ -53,23 +66,81 @@ const SyncCheck::PageMarks* SyncCheck::marks(std::int32_t page) const {
   return page >= 0 && page < kPageCount ? &pages_[static_cast<std::size_t>(page)] : nullptr;
 }
 
+std::uint64_t SyncCheck::Resolve(SyncTag tag) {
+  if (tag == 0) return 0;
+  // Stamps come in the order the writes were handled, so the syncs before
+  // the one named are done with.
+  const auto named = std::find_if(tags_.begin(), tags_.end(), [tag](const auto& t) { return t.first == tag; });
+  if (named == tags_.end()) return 0;
+  const std::uint64_t order = named->second;
+  tags_.erase(tags_.begin(), named);
+  return order;
+}
+
+void SyncCheck::SetState(std::int32_t page, std::int32_t state) {
+  if (page < 0 || page >= kPageCount) return;
+  // The Date Time page keeps one state per source; "not in sync" is the
+  // custom source's alone.
+  if (page == kPageTime) {
+    custom_time_state_ = state;
+    if (state == kPageNotSynced) return;
+  }
+  states_[static_cast<std::size_t>(page)] = state;
+}
+
+std::int32_t SyncCheck::State(std::int32_t page) const {
+  return page >= 0 && page < kPageCount ? states_[static_cast<std::size_t>(page)] : kPageDisconnected;
+}
+
+std::int32_t SyncCheck::ShownState(std::int32_t page, bool custom_time) const {
+  return page == kPageTime && custom_time ? custom_time_state_ : State(page);
+}
+
 void SyncCheck::Edited(std::int32_t page) {
-  if (PageMarks* m = marks(page)) m->unsent = true;
+  if (PageMarks* m = marks(page)) {
+    m->unsent = true;
+    m->shown_known = false;
+    m->saved_due = false;
+  }
+  SetState(page, kPageNotSynced);
 }
 
 void SyncCheck::ScheduleConfirmed(std::int32_t page, const ScheduleData& schedule) {
   confirmed_ = std::make_unique<ScheduleData>(schedule);
-  if (PageMarks* m = marks(page)) m->schedule_edit = true;
+  if (PageMarks* m = marks(page)) {
+    m->schedule_edit = true;
+    m->saved_due = false;
+  }
+  SetState(page, kPageNotSynced);
 }
 
-void SyncCheck::Sent(std::int32_t page, std::uint8_t tag, SyncWrites writes) {
+void SyncCheck::OptionSaved() {
+  pages_[kPageOption] = PageMarks();
+  SetState(kPageOption, kPageSynced);
+}
+
+void SyncCheck::Sent(std::int32_t page, SyncTag tag, SyncWrites writes, const ShownPages& shown) {
   const std::uint64_t order = ++sent_;
-  order_of_tag_[tag] = order;
+  tags_.emplace_back(tag, order);
   // What the page showed went with it.
-  if (PageMarks* m = marks(page)) *m = PageMarks();
+  if (PageMarks* m = marks(page)) {
+    *m = PageMarks();
+    if (writes.settings && is_model_page(page)) {
+      m->shown_known = true;
+      m->shown = writes.record;
+      m->shown_bytes = writes.bytes;
+    }
+  }
   if (writes.schedule) {
     confirmed_.reset();
     for (PageMarks& m : pages_) m.schedule_edit = false;
+  }
+  // The model's other page no longer shows what the recorder will hold; the
+  // read-back tells what it does.
+  if (writes.settings) {
+    for (std::int32_t id : {shown.settings_page, shown.profiles_page}) {
+      if (id != page && State(id) == kPageSynced) SetState(id, kPageConnected);
+    }
   }
   // What this sync writes again is no longer checked for an earlier one.
   bool took_over = false;
@@ -119,20 +190,38 @@ bool SyncCheck::Kept(const Awaited& sync, const RecorderRead& read) const {
 void SyncCheck::NotKept(Awaited& sync, SyncAnswer& answer) {
   if (PageMarks* m = marks(sync.page)) m->unkept = true;
   for (std::int32_t page = 0; page < kPageCount; ++page) {
-    if (page == sync.page || page == kPageTime || page == kPageOption) continue;
+    if (page == sync.page || !is_model_page(page)) continue;
     PageMarks& other = pages_[static_cast<std::size_t>(page)];
     other.follows_unkept_settings |= sync.writes.settings;
     other.follows_unkept_schedule |= static_cast<bool>(sync.writes.schedule);
   }
   // A schedule the recorder did not take stays the one the editor and the
-  // next sync use, unless the user has confirmed a newer one.
-  if (sync.writes.schedule && !confirmed_) confirmed_ = std::move(sync.writes.schedule);
+  // next sync use, unless the user has confirmed a newer one: it is the
+  // page's unsent schedule again.
+  if (sync.writes.schedule && !confirmed_) {
+    confirmed_ = std::move(sync.writes.schedule);
+    if (PageMarks* m = marks(sync.page)) m->schedule_edit = true;
+  }
   answer.not_kept.push_back(sync.page);
 }
 
-SyncAnswer SyncCheck::Read(const RecorderRead& read) {
+bool SyncCheck::ShowsSchedule(const PageMarks& m) const {
+  return !m.shown_known || m.shown[kSettingAutoOnOff] == kAutoOnOffScheduled;
+}
+
+bool SyncCheck::HoldsShownSettings(const PageMarks& m, const RecorderRead& read) const {
+  if (!m.shown_known) return false;
+  for (std::size_t i = 0; i < m.shown_bytes.size(); ++i) {
+    if (m.shown_bytes.test(i) && read.settings[i] != m.shown[i]) return false;
+  }
+  return true;
+}
+
+SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
   SyncAnswer answer;
-  const std::uint64_t after = read.stamp != 0 ? order_of_tag_[read.stamp] : 0;
+  const std::uint64_t after = Resolve(read.stamp);
+  // The first read connects the recorder; it makes no page read as saved.
+  const bool was_connected = State(kPageTime) != kPageDisconnected;
   for (auto it = awaited_.begin(); it != awaited_.end();) {
     if (it->order > after) {
       ++it;
@@ -150,37 +239,146 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read) {
     it = awaited_.erase(it);
   }
   answer.box = !answer.not_kept.empty();
+
+  // Whether the recorder holds the schedule the user sees: the one reads
+  // keep, else the one just read.
+  const std::unique_ptr<ScheduleData> held = read_schedule(read);
+  const ScheduleData* keep = ScheduleToKeep();
+  const bool holds_schedule = held && (keep == nullptr || same_blocks(*keep, *held));
+
+  const std::int32_t model_pages[] = {shown.settings_page, shown.profiles_page};
+  for (std::int32_t id : model_pages) {
+    PageMarks* m = marks(id);
+    if (m == nullptr || !is_model_page(id)) continue;
+    // A page whose sync was not kept, which the recorder now holds all of
+    // (another sync wrote the same): the user's choice is confirmed.
+    if (m->unkept && !m->unsent && !Awaits(id) && HoldsShownSettings(*m, read) &&
+        ((!ShowsSchedule(*m) && !m->schedule_edit) || holds_schedule)) {
+      m->unkept = false;
+      m->schedule_edit = false;
+      answer.kept.push_back(id);
+    }
+    // Pages with choices the recorder has not confirmed keep them.
+    if (!HoldsChoices(id)) {
+      answer.reload.push_back(id);
+      m->shown_known = true;
+      m->shown = read.settings;
+      m->shown_bytes.set();
+    }
+    // What the read shows the recorder holding of what the page shows is no
+    // longer in doubt.
+    if (m->follows_unkept_settings && HoldsShownSettings(*m, read)) m->follows_unkept_settings = false;
+    if (m->follows_unkept_schedule && holds_schedule) m->follows_unkept_schedule = false;
+  }
+
+  for (std::int32_t id : answer.kept) MarkKept(id, shown);
+  const std::int32_t current = ShownState(shown.current, shown.custom_time);
+  if (current == kPageConnected || current == kPageNotSynced) {
+    if (is_model_page(shown.current)) {
+      for (std::int32_t id : model_pages) {
+        if (MayReadSaved(id)) SetState(id, kPageSynced);
+      }
+    } else if (MayReadSaved(shown.current)) {
+      SetState(shown.current, kPageSynced);
+    } else if (shown.current == kPageTime && OnlyUnsentEdits(kPageTime)) {
+      // A custom time changed and not sent: the PC source reads as the
+      // recorder does, the custom one stays not synced.
+      SetState(kPageTime, was_connected ? kPageSynced : kPageConnected);
+      SetState(kPageTime, kPageNotSynced);
+    }
+  }
+  // A model page that shows what was just read, with nothing of its own
+  // awaited, does not say it is not in sync (a later sync took over its own).
+  for (std::int32_t id : model_pages) {
+    if (is_model_page(id) && !Pending(id) && State(id) == kPageNotSynced) SetState(id, kPageConnected);
+  }
+  // A page that a kept sync left merely connected, only for what was still
+  // to be checked then, reads as saved once that is settled.
+  for (std::int32_t id : model_pages) {
+    const PageMarks* m = marks(id);
+    if (m != nullptr && m->saved_due && State(id) == kPageConnected && MayReadSaved(id)) SetState(id, kPageSynced);
+  }
+  UnsaveFollowers(shown);
+  // (A page whose choice the read confirmed is no longer one of them.)
+  for (std::int32_t id : answer.not_kept) {
+    if (pages_[static_cast<std::size_t>(id)].unkept) MarkNotKept(id, shown);
+  }
+  for (std::int32_t id = 0; id < kPageCount; ++id) {
+    if (State(id) == kPageDisconnected) SetState(id, kPageConnected);
+  }
+  if (custom_time_state_ == kPageDisconnected) custom_time_state_ = kPageConnected;
   return answer;
 }
 
-SyncAnswer SyncCheck::WriteFailed(std::uint8_t tag, std::int32_t current_page) {
+SyncAnswer SyncCheck::WriteFailed(SyncTag tag, const ShownPages& shown) {
   SyncAnswer answer;
   answer.box = true;
+  const bool known = Resolve(tag) != 0;
   const auto failed = std::find_if(awaited_.begin(), awaited_.end(),
                                    [tag](const Awaited& a) { return tag != 0 && a.tag == tag; });
   if (failed != awaited_.end()) {
     answer.read_again = failed->took_over;
     NotKept(*failed, answer);
     awaited_.erase(failed);
-  } else if (tag == 0 || order_of_tag_[tag] == 0) {
+  } else if (!known) {
     // A write no sync of ours names.
-    if (PageMarks* m = marks(current_page)) m->unkept = true;
-    answer.not_kept.push_back(current_page);
+    if (PageMarks* m = marks(shown.current)) m->unkept = true;
+    answer.not_kept.push_back(shown.current);
   }
   // Otherwise later syncs took over all it wrote, and its page follows them;
   // the user is still told.
+  UnsaveFollowers(shown);
+  for (std::int32_t id : answer.not_kept) MarkNotKept(id, shown);
   return answer;
 }
+
+void SyncCheck::MarkKept(std::int32_t page, const ShownPages& shown) {
+  if (page == kPageTime) {
+    SetState(kPageTime, kPageSynced);
+    // A custom time changed since is still to be sent.
+    if (pages_[kPageTime].unsent) SetState(kPageTime, kPageNotSynced);
+    return;
+  }
+  if (page != shown.settings_page && page != shown.profiles_page) return;
+  // The recorder holds what the model's pages show, as far as the user has
+  // not changed them since.
+  for (std::int32_t id : {shown.settings_page, shown.profiles_page}) {
+    if (State(id) == kPageDisconnected) continue;
+    pages_[static_cast<std::size_t>(id)].saved_due = true;
+    if (MayReadSaved(id)) SetState(id, kPageSynced);
+  }
+}
+
+void SyncCheck::MarkNotKept(std::int32_t page, const ShownPages& shown) {
+  if (page < 0 || page >= kPageCount) return;
+  // The page keeps what the user chose, and says it is not synced. Neither
+  // clock source reads as updated any more; the PC-time source has no
+  // not-synced text: it goes back to merely connected.
+  if (page == kPageTime) {
+    SetState(kPageTime, kPageConnected);
+    if (shown.custom_time || pages_[kPageTime].unsent) SetState(kPageTime, kPageNotSynced);
+    return;
+  }
+  SetState(page, kPageNotSynced);
+}
+
+void SyncCheck::UnsaveFollowers(const ShownPages& shown) {
+  // A model page saved before a sync of its other page that was not kept
+  // reads as merely connected: the recorder may hold part of that sync.
+  for (std::int32_t id : {shown.settings_page, shown.profiles_page}) {
+    if (FollowsUnkept(id) && State(id) == kPageSynced) SetState(id, kPageConnected);
+  }
+}
+
+void SyncCheck::NoCard(std::int32_t current) { SetState(current, kPageNoCard); }
 
 void SyncCheck::Pulled() {
   pages_ = {};
   awaited_.clear();
+  tags_.clear();
   confirmed_.reset();
-}
-
-bool SyncCheck::HasUnsentEdits(std::int32_t page) const {
-  const PageMarks* m = marks(page);
-  return m != nullptr && m->unsent;
+  states_.fill(kPageDisconnected);
+  custom_time_state_ = kPageDisconnected;
 }
 
 bool SyncCheck::Awaits(std::int32_t page) const {
@@ -209,12 +407,13 @@ bool SyncCheck::Pending(std::int32_t page) const {
 
 bool SyncCheck::FollowsUnkept(std::int32_t page) const {
   const PageMarks* m = marks(page);
-  return m != nullptr && (m->follows_unkept_settings || m->follows_unkept_schedule);
+  // A schedule half written counts only for a page that records by it.
+  return m != nullptr && (m->follows_unkept_settings || (m->follows_unkept_schedule && ShowsSchedule(*m)));
 }
 
 bool SyncCheck::MayReadSaved(std::int32_t page) const {
   if (Pending(page) || FollowsUnkept(page)) return false;
-  if (page == kPageTime || page == kPageOption) return true;
+  if (!is_model_page(page)) return page >= 0 && page < kPageCount;
   return std::none_of(awaited_.begin(), awaited_.end(), [](const Awaited& a) { return a.writes.settings; });
 }
 

@@ -1,5 +1,6 @@
-// Decides what became of each sync: whether the recorder kept what it was
-// sent, and which of the user's choices reads must leave alone meanwhile.
+// Decides what became of each sync, whether the recorder kept what it was
+// sent, which of the user's choices reads must leave alone meanwhile, and so
+// the state every page shows.
 //
 // Every sync is checked against the first full read that comes after its
 // writes: the recorder module stamps a full read with the tag of the last
@@ -10,15 +11,17 @@
 // still awaited (settings, schedule, clock each on their own); the part it
 // does not write stays awaited under the earlier sync.
 //
-// No toolkit here: the main window feeds the events in and applies the
-// answers to its pages, so a test can drive it through thousands of
-// sequences.
+// No toolkit here: the main window feeds the events in, shows the states this
+// answers and reloads the pages it names, so a test can drive it through
+// thousands of sequences.
 #pragma once
 
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "device/page_ids.h"
@@ -37,7 +40,7 @@ struct SyncWrites {
 
 // A full read as the recorder answered it.
 struct RecorderRead {
-  std::uint8_t stamp = 0;  // the sync whose writes were the last before it; 0: none
+  SyncTag stamp = 0;  // the sync whose writes were the last before it; 0: none
   SettingsRecord settings;
   // Schedule blocks from block 0 on, the bytes as returned; a recorder with
   // no stored schedule answers block 0 without a schedule type.
@@ -46,12 +49,23 @@ struct RecorderRead {
   ClockReadBack clock;    // how that read relates to the last clock write
 };
 
+// What the window shows as an event comes.
+struct ShownPages {
+  std::int32_t current = kPageTime;  // the page shown
+  bool custom_time = false;          // the Date Time page's custom source is selected
+  // The connected model's two pages.
+  std::int32_t settings_page = -1;
+  std::int32_t profiles_page = -1;
+};
+
 // What a read or a failed write showed: pages whose sync was kept, pages
-// whose sync was not kept (they keep the user's choices and say so), and
-// whether the "could not be written" box is due (once).
+// whose sync was not kept (they keep the user's choices and say so), the
+// model pages to load the read's settings into, and whether the "could not
+// be written" box is due (once).
 struct SyncAnswer {
   std::vector<std::int32_t> kept;
   std::vector<std::int32_t> not_kept;
+  std::vector<std::int32_t> reload;
   bool box = false;
   // The failed sync had taken over what earlier syncs of other pages wrote,
   // whose read-backs are still to come or were lost: a full read tells those
@@ -65,45 +79,33 @@ constexpr std::int64_t kClockSlackSeconds = 5;
 
 class SyncCheck {
  public:
-  // The user changed a choice of the page: a setting, a profile, the custom
-  // date or time.
+  SyncCheck();
+
+  // The user changed a choice of the page: a setting, a profile, an option,
+  // the custom date or time. The page is not in sync (on the Date Time page,
+  // its custom source).
   void Edited(std::int32_t page);
   // The user confirmed a schedule in the editor opened from the page; reads
   // keep it until a sync sends it.
   void ScheduleConfirmed(std::int32_t page, const ScheduleData& schedule);
   // A sync of the page went out under this tag.
-  void Sent(std::int32_t page, std::uint8_t tag, SyncWrites writes);
+  void Sent(std::int32_t page, SyncTag tag, SyncWrites writes, const ShownPages& shown);
+  // The Option page saved its options.
+  void OptionSaved();
   // A write of the sync with this tag failed. A tag no sync was sent with
   // counts against the current page.
-  SyncAnswer WriteFailed(std::uint8_t tag, std::int32_t current_page);
+  SyncAnswer WriteFailed(SyncTag tag, const ShownPages& shown);
   // A full read came in: checks every awaited sync it comes after.
-  SyncAnswer Read(const RecorderRead& read);
+  SyncAnswer Read(const RecorderRead& read, const ShownPages& shown);
+  // The recorder has no card: the current page says so until it is gone.
+  void NoCard(std::int32_t current);
   // The recorder went: nothing is awaited and no choice is kept any more.
   void Pulled();
 
-  // Whether the page holds choices the recorder has not confirmed (changed
-  // since its last sync, its last sync not kept, or its settings or clock
-  // still awaited): reads must not replace them.
-  bool HoldsChoices(std::int32_t page) const;
-  // ... or anything else of the page's own is not yet confirmed (a
-  // schedule confirmed from it, or its schedule still awaited): the page
-  // may neither read as saved nor give up its "Not Sync".
-  bool Pending(std::int32_t page) const;
-  // ... and, for a model page, no settings of the model are awaited, which
-  // would write over what it shows: the page may read as saved.
-  bool MayReadSaved(std::int32_t page) const;
-  // A sync of another page was not kept since this page's last sync, and no
-  // sync writing the same (settings, schedule) was kept since: the page no
-  // longer knows the recorder holds what it was saved with (a failed write
-  // may have left part of a schedule written).
-  bool FollowsUnkept(std::int32_t page) const;
-  // The page has choices changed since its last sync was sent.
-  bool HasUnsentEdits(std::int32_t page) const;
-  // Some sync of the page is still awaited.
-  bool Awaits(std::int32_t page) const;
-  // The page holds choices only because they changed since its last sync,
-  // which was kept.
-  bool OnlyUnsentEdits(std::int32_t page) const;
+  // The state the page shows; for the Date Time page, that of its PC source.
+  std::int32_t State(std::int32_t page) const;
+  // The state of the Date Time page's custom source.
+  std::int32_t CustomTimeState() const { return custom_time_state_; }
   // The schedule reads must not replace: one confirmed and not sent yet (or
   // sent and not kept), else that of a sync still awaited; null for none.
   const ScheduleData* ScheduleToKeep() const;
@@ -114,7 +116,7 @@ class SyncCheck {
  private:
   struct Awaited {
     std::int32_t page = 0;
-    std::uint8_t tag = 0;
+    SyncTag tag = 0;
     std::uint64_t order = 0;  // sent as the order-th sync
     SyncWrites writes;
     bool took_over = false;   // from an awaited sync of another page
@@ -123,19 +125,63 @@ class SyncCheck {
     bool unsent = false;          // a choice changed since the page's last sync
     bool unkept = false;          // the page's last sync was not kept
     bool schedule_edit = false;   // a schedule confirmed from the page, not sent
-    // See FollowsUnkept: for the settings, and for the schedule.
+    // A sync of another page was not kept since this page's last sync, and
+    // no read has shown the recorder holding that part of what this page
+    // shows since: for the settings, and for the schedule.
     bool follows_unkept_settings = false;
     bool follows_unkept_schedule = false;
+    // What a model page shows, as far as known: the record it sent last or
+    // was loaded with last, and the bytes of it that count; unknown once the
+    // user changes it.
+    bool shown_known = false;
+    SettingsRecord shown;
+    std::bitset<kSettingsRecordSize> shown_bytes;
+    // A sync of the model was kept since the page's own last change: it
+    // reads as saved once nothing withholds it.
+    bool saved_due = false;
   };
 
   bool Kept(const Awaited& sync, const RecorderRead& read) const;
   void NotKept(Awaited& sync, SyncAnswer& answer);
   PageMarks* marks(std::int32_t page);
   const PageMarks* marks(std::int32_t page) const;
+  // The order of the sync sent with this tag, or 0 for none known; forgets
+  // the syncs before it, which no later stamp can name.
+  std::uint64_t Resolve(SyncTag tag);
+
+  // Whether the page holds choices the recorder has not confirmed (changed
+  // since its last sync, its last sync not kept, or its settings or clock
+  // still awaited): reads must not replace them.
+  bool HoldsChoices(std::int32_t page) const;
+  // ... or anything else of the page's own is not yet confirmed (a
+  // schedule confirmed from it, or its schedule still awaited): the page
+  // may neither read as saved nor give up its "Not Sync".
+  bool Pending(std::int32_t page) const;
+  // ... and, for a model page, no settings of the model are awaited, which
+  // would write over what it shows, and no sync not kept may have left the
+  // recorder without part of what it shows: the page may read as saved.
+  bool MayReadSaved(std::int32_t page) const;
+  bool FollowsUnkept(std::int32_t page) const;
+  bool Awaits(std::int32_t page) const;
+  bool OnlyUnsentEdits(std::int32_t page) const;
+  // The page shows scheduled recording, or what it shows is not known.
+  bool ShowsSchedule(const PageMarks& m) const;
+  // The read shows the recorder holding every counted byte the page shows.
+  bool HoldsShownSettings(const PageMarks& m, const RecorderRead& read) const;
+
+  // The page states, as the window shows them.
+  void SetState(std::int32_t page, std::int32_t state);
+  std::int32_t ShownState(std::int32_t page, bool custom_time) const;
+  void MarkKept(std::int32_t page, const ShownPages& shown);
+  void MarkNotKept(std::int32_t page, const ShownPages& shown);
+  void UnsaveFollowers(const ShownPages& shown);
 
   std::array<PageMarks, kPageCount> pages_{};
   std::vector<Awaited> awaited_;  // in send order
   std::uint64_t sent_ = 0;
-  std::array<std::uint64_t, 256> order_of_tag_{};
+  // The syncs a later stamp may still name, in send order: tag and order.
+  std::deque<std::pair<SyncTag, std::uint64_t>> tags_;
   std::unique_ptr<ScheduleData> confirmed_;
+  std::array<std::int32_t, kPageCount> states_{};
+  std::int32_t custom_time_state_;
 };

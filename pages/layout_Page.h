@@ -10,21 +10,13 @@
 #include <array>
 #include <cstdint>
 
+#include "device/page_ids.h"
+
 class layout_ScolledPanel;
 class layout_Status;
 class layout_SyncButton;
 class layout_Tab;
 class PageManager;
-
-// Page states: select the status text and picture and, when the page is
-// activated, whether its panel is enabled (states 1 and 2 disable it).
-enum PageState : std::int32_t {
-  kPageConnected = 0,
-  kPageDisconnected = 1,
-  kPageNoCard = 2,
-  kPageSynced = 3,
-  kPageNotSynced = 4,
-};
 
 enum PageKind : std::int32_t {
   kPageKindProfiles = 0,

@@ -1,21 +1,26 @@
 // The sync check against random sequences: syncs of a K53's two pages and
 // of the clock, choices and confirmed schedules between them, device-change
 // reads, pulls and plugs, against a recorder that keeps, drops, refuses or
-// loses a read-back, and answers late (its queue is worked off in random
-// steps between the user's actions). A small window applies the check's
-// answers as the main window does; after every step the user's promises are
-// asserted:
+// loses a read-back, answers late (its queue is worked off in random steps
+// between the user's actions), may hold no schedule, may set its clock a few
+// seconds to a day off, and may have hundreds of syncs in flight. The check
+// decides every page's state; the test keeps only what a window must (the
+// values each page shows, the schedule the editor shows) and what it knows the
+// recorder and the user did. After every step, and once every sequence has
+// been worked off, the user's promises are asserted:
 //   1. a page that reads saved holds what the recorder holds;
 //   2. a choice or a confirmed schedule stays until the recorder is read
 //      holding it, the user replaces it, or the recorder goes;
 //   3. the "could not be written" box comes exactly at a read or a failed
 //      write that shows a sync was not kept;
 //   4. a model page that shows what the recorder holds, with nothing of its
-//      own awaited, does not say it is not in sync.
+//      own awaited, does not say it is not in sync; and once a sync of either
+//      model page was kept, such a page with nothing pending reads saved.
 #include "device/sync_check.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cstdlib>
 #include <deque>
@@ -36,8 +41,7 @@ constexpr std::int32_t kT = kPageTime;
 constexpr std::int32_t kO = kPageOption;
 constexpr int kBlocks = 3;  // the K53's schedule type 3
 
-// Page states as the window has them.
-constexpr int kConnected = 0, kDisconnected = 1, kSynced = 3, kNotSynced = 4;
+constexpr int kConnected = kPageConnected, kSynced = kPageSynced, kNotSynced = kPageNotSynced;
 
 using Block = std::array<std::uint8_t, kSchedulePageLength>;
 
@@ -85,19 +89,25 @@ std::vector<Block> BlocksOf(const ScheduleData& schedule) {
   return blocks;
 }
 
+// The recorder's clock may lie this far from the time written (and no further)
+// for the page to read as updated: what the user is promised, whatever the
+// check allows.
+constexpr std::int64_t kPromisedClockSlack = 5;
+
 // What the recorder does with the writes of the next sync.
 struct Behaviour {
   bool drop_settings = false, drop_schedule = false, drop_clock = false;
-  int refuse = -1;     // the index of the write that is refused, -1: none
-  int lose_reads = 0;  // full reads that break off
+  int refuse = -1;             // the index of the write that is refused, -1: none
+  int lose_reads = 0;          // full reads that break off
+  std::int64_t clock_off = 0;  // the recorder's clock ends this far from the time written
 };
 
 enum class Kind { kSettings, kBlock, kBlockZero, kTime, kRead };
 
 struct Request {
-  explicit Request(Kind k, std::uint8_t t = 0) : kind(k), tag(t) {}
+  explicit Request(Kind k, SyncTag t = 0) : kind(k), tag(t) {}
   Kind kind;
-  std::uint8_t tag;           // writes: their sync; reads: the sync that owes it, 0: none
+  SyncTag tag;                // writes: their sync; reads: the sync that owes it, 0: none
   int index = 0;              // writes: the place in their sync
   SettingsRecord settings;
   Block block{};
@@ -108,7 +118,7 @@ struct Request {
 // One sync as the test knows it: what it wrote and what the recorder did.
 struct SyncRecord {
   std::int32_t page = 0;
-  std::uint8_t tag = 0;
+  SyncTag tag = 0;
   std::uint64_t order = 0;
   bool settings = false, clock = false;
   SettingsRecord record;
@@ -121,7 +131,10 @@ struct SyncRecord {
   bool settled = false;  // checked by a read, or its write failed
   const SyncRecord* taken_by = nullptr;  // the later sync that wrote all it had left again
   int reads_when_settled = 0;
+  int confirms_before = 0;  // schedules the user had confirmed when it was sent
 };
+
+bool ShowsSchedule(const SettingsRecord& record) { return record[kSettingAutoOnOff] == kAutoOnOffScheduled; }
 
 class Sequence {
  public:
@@ -129,6 +142,11 @@ class Sequence {
 
   void Run(int steps) {
     for (int i = 0; i < steps && !::testing::Test::HasFailure(); ++i) Step();
+    // What is still queued is worked off, and checked.
+    if (!::testing::Test::HasFailure()) {
+      Note("work off");
+      Drain();
+    }
   }
 
   std::string Log() const {
@@ -149,50 +167,53 @@ class Sequence {
     current_ = page;
   }
   void Choose(int value) {
-    if (!IsModel(current_)) return;
+    if (!IsModel(current_) || !Usable(current_)) return;
     SettingsRecord& shown = Shown(current_);
     for (std::size_t i = 0; i < 9; ++i) shown[i] = static_cast<std::uint8_t>((value >> i) & 1);
     shown[kSettingAutoOnOff] = (value & 0x200) != 0 ? kAutoOnOffScheduled : 0;
     Note("choose " + std::to_string(value) + " on " + std::to_string(current_));
     check_.Edited(current_);
-    SetState(current_, kNotSynced);
     choice_[current_] = shown;
     unsent_[current_] = true;
+    saved_due_[current_] = false;
   }
   void Confirm(int slot) {
-    if (!IsModel(current_) || !device_schedule_) return;
+    if (!IsModel(current_) || !Usable(current_) || !device_schedule_) return;
     Note("confirm a schedule with slot " + std::to_string(slot) + " on " + std::to_string(current_));
     SlotConfig task;
     task.field[kSlotRecording] = 1;
     device_schedule_ = std::make_unique<ScheduleData>(3);
     device_schedule_->SetSlot(static_cast<std::size_t>(slot), task);
     check_.ScheduleConfirmed(current_, *device_schedule_);
-    SetState(current_, kNotSynced);
     confirmed_ = std::make_unique<ScheduleData>(*device_schedule_);
     schedule_edit_[current_] = true;
+    ++confirms_;
+    saved_due_[current_] = false;
   }
   void CustomTime(int year) {
+    if (!Usable(kT)) return;
     Note("custom time " + std::to_string(year));
     custom_source_ = true;
     custom_time_ = 1262304000 + static_cast<std::int64_t>(year - 2010) * 31536000;
     check_.Edited(kT);
-    SetState(kT, kNotSynced);
   }
   void PcSource() {
     Note("PC source");
     custom_source_ = false;
   }
   void Sync(const Behaviour& b) {
-    if (!connected_ || (current_ != kT && !IsModel(current_))) return;
+    if (!connected_ || (current_ != kT && !IsModel(current_)) || !Usable(current_)) return;
     std::ostringstream note;
-    note << "sync " << current_ << " (drop" << (b.drop_settings ? " settings" : "") << (b.drop_schedule ? " schedule" : "")
-         << (b.drop_clock ? " clock" : "") << ", refuse " << b.refuse << ", lose " << b.lose_reads << ")";
+    note << "sync " << current_ << " as " << (tag_ + 1) << " (drop" << (b.drop_settings ? " settings" : "") << (b.drop_schedule ? " schedule" : "")
+         << (b.drop_clock ? " clock" : "") << ", refuse " << b.refuse << ", lose " << b.lose_reads << ", clock off "
+         << b.clock_off << ")";
     Note(note.str());
-    if (++tag_ == 0) tag_ = 1;
+    ++tag_;
     auto sync = std::make_unique<SyncRecord>();
     sync->page = current_;
     sync->tag = tag_;
     sync->order = ++sent_;
+    sync->confirms_before = confirms_;
     SyncWrites writes;
     std::vector<Request> requests;
     if (current_ == kT) {
@@ -208,7 +229,7 @@ class Sequence {
       Request r(Kind::kSettings, tag_);
       r.settings = sync->record;
       requests.push_back(r);
-      if (sync->record[kSettingAutoOnOff] == kAutoOnOffScheduled && device_schedule_) {
+      if (ShowsSchedule(sync->record) && device_schedule_) {
         sync->schedule = std::make_unique<ScheduleData>(*device_schedule_);
         writes.schedule = std::make_unique<ScheduleData>(*device_schedule_);
         const std::vector<Block> blocks = BlocksOf(*device_schedule_);
@@ -251,15 +272,22 @@ class Sequence {
     }
     last_sync_[current_] = sync.get();
     if (current_ == kT) last_clock_ = sync.get();
-    failed_.erase(tag_);
-    check_.Sent(current_, tag_, std::move(writes));
-    // The other model page's values are about to be written over.
-    if (sync->settings) {
-      for (std::int32_t page : {kS, kP}) {
-        if (page != current_ && state_[page] == kSynced) state_[page] = kConnected;
-      }
-    }
+    saved_due_[current_] = false;
+    check_.Sent(current_, tag_, std::move(writes), View());
     syncs_.push_back(std::move(sync));
+  }
+  // Many syncs of the current page in a row, each with other values, the
+  // recorder working off hardly any of them meanwhile: far more syncs are in
+  // flight than a byte counts.
+  void Burst(int syncs, int work_percent) {
+    if (!connected_ || !IsModel(current_)) return;
+    Note("burst of " + std::to_string(syncs));
+    std::uniform_int_distribution<int> pick(0, 99);
+    for (int i = 0; i < syncs && !::testing::Test::HasFailure(); ++i) {
+      Choose(i % 2 == 0 ? 0x003 : 0x005);
+      Sync(Behaviour{});
+      if (pick(rng_) < work_percent) Work(1);
+    }
   }
   void DeviceChange() {
     if (!connected_) return;
@@ -270,6 +298,7 @@ class Sequence {
     Note("pull");
     connected_ = false;
     queue_.clear();
+    lose_reads_ = 0;
     check_.Pulled();
     for (auto& s : syncs_) s->settled = true;
     choice_.clear();
@@ -279,10 +308,13 @@ class Sequence {
     schedule_edit_.clear();
     carried_.clear();
     last_sync_.clear();
+    saved_due_.clear();
     last_clock_ = nullptr;
     device_schedule_.reset();
-    for (auto& [page, state] : state_) state = kDisconnected;
-    pc_state_ = custom_state_ = kDisconnected;
+    for (std::int32_t page : {kT, kO, kS, kP}) {
+      ASSERT_EQ(check_.State(page), kPageDisconnected) << Log();
+    }
+    ASSERT_EQ(check_.CustomTimeState(), kPageDisconnected) << Log();
     CheckPromises();
   }
   // The recorder works off this many requests.
@@ -294,8 +326,8 @@ class Sequence {
 
   int boxes() const { return boxes_; }
   int State(std::int32_t page) const {
-    if (page == kT) return custom_source_ ? custom_state_ : pc_state_;
-    return state_.at(page);
+    if (page == kT && custom_source_) return check_.CustomTimeState();
+    return check_.State(page);
   }
   const ScheduleData* DeviceSchedule() const { return device_schedule_.get(); }
   const SettingsRecord& ShownOn(std::int32_t page) { return Shown(page); }
@@ -308,8 +340,6 @@ class Sequence {
   static constexpr std::int64_t kNow = 1750000000;
 
   void Reset() {
-    for (std::int32_t page : {kO, kS, kP}) state_[page] = kDisconnected;
-    pc_state_ = custom_state_ = kDisconnected;
     recorder_settings_ = SettingsRecord();
     recorder_settings_[kSettingAutoOnOff] = kAutoOnOffScheduled;
     ScheduleData old(3);
@@ -317,30 +347,61 @@ class Sequence {
     task.field[kSlotRecording] = 1;
     old.SetSlot(0, task);
     stored_ = BlocksOf(old);
+    // Some recorders have never held a schedule.
+    if (std::uniform_int_distribution<int>(0, 99)(rng_) < 30) stored_.reset();
   }
 
   void Note(const std::string& what) { log_ << "  " << what << "\n"; }
 
   static bool IsModel(std::int32_t page) { return page == kS || page == kP; }
+  // A disconnected page's panel takes no input.
+  bool Usable(std::int32_t page) const { return check_.State(page) != kPageDisconnected; }
   SettingsRecord& Shown(std::int32_t page) { return page == kS ? shown_s_ : shown_p_; }
 
-  void SetState(std::int32_t page, int state) {
-    if (page == kT) {
-      // The Date Time page keeps one state per source; "not in sync" is
-      // the custom source's alone.
-      if (state == kNotSynced) custom_state_ = state;
-      else pc_state_ = custom_state_ = state;
-      return;
+  ShownPages View() const {
+    ShownPages view;
+    view.current = current_;
+    view.custom_time = custom_source_;
+    view.settings_page = kS;
+    view.profiles_page = kP;
+    return view;
+  }
+
+  Behaviour RandomBehaviour() {
+    std::uniform_int_distribution<int> pick(0, 99);
+    Behaviour b;
+    const int f = pick(rng_);
+    if (f < 12) b.drop_settings = true;
+    else if (f < 22) b.drop_schedule = true;
+    else if (f < 30) b.drop_clock = true;
+    else if (f < 40) b.refuse = pick(rng_) % 4;
+    // Dropped and refused in one sync.
+    if (f < 30 && pick(rng_) < 20) b.refuse = pick(rng_) % 4;
+    if (pick(rng_) < 15) b.lose_reads = 1 + pick(rng_) % 2;
+    if (pick(rng_) < 30) {
+      // Within the promise, just outside it, and far off.
+      static constexpr std::int64_t kOffsets[] = {1, -2, 4, -4, 5, -5, 6, -6, 7, -7, 60, -600, 3600, -7200, 86400};
+      b.clock_off = kOffsets[pick(rng_) % (sizeof kOffsets / sizeof kOffsets[0])];
     }
-    state_[page] = state;
+    return b;
   }
 
   void Step() {
-    std::uniform_int_distribution<int> pick(0, 99);
-    const int r = pick(rng_);
+    std::uniform_int_distribution<int> pick(0, 999);
+    const int r = pick(rng_) / 10;
     if (!connected_) {
-      if (r < 60) Plug();
-      else Work(1);
+      if (r < 60) {
+        // Now and then another recorder, which has never held a schedule.
+        if (r < 6) StoreNoSchedule();
+        Plug();
+      } else {
+        Work(1);
+      }
+      return;
+    }
+    if (pick(rng_) < 2) {
+      // Rarely, hundreds of syncs in flight.
+      Burst(256 + pick(rng_) % 60, 15);
       return;
     }
     if (r < 14) {
@@ -351,17 +412,10 @@ class Sequence {
     } else if (r < 36) {
       Confirm(pick(rng_) % 168);
     } else if (r < 42) {
-      if (pick(rng_) < 50) CustomTime(2010 + pick(rng_) % 16);
+      if (pick(rng_) < 500) CustomTime(2010 + pick(rng_) % 16);
       else PcSource();
     } else if (r < 60) {
-      Behaviour b;
-      const int f = pick(rng_);
-      if (f < 12) b.drop_settings = true;
-      else if (f < 22) b.drop_schedule = true;
-      else if (f < 30) b.drop_clock = true;
-      else if (f < 40) b.refuse = pick(rng_) % 4;
-      if (pick(rng_) < 15) b.lose_reads = 1 + pick(rng_) % 2;
-      Sync(b);
+      Sync(RandomBehaviour());
     } else if (r < 65) {
       DeviceChange();
     } else if (r < 68) {
@@ -421,7 +475,7 @@ class Sequence {
       case Kind::kTime:
         clock_tag_ = request.tag;
         clock_written_ = request.time;
-        if (!b.drop_clock) clock_ = request.time;
+        if (!b.drop_clock) clock_ = request.time + b.clock_off;
         break;
       case Kind::kRead:
         break;
@@ -437,7 +491,7 @@ class Sequence {
         const std::unique_ptr<ScheduleData> held = stored_ ? ParseBlocks(*stored_) : nullptr;
         sync->schedule_lost = !held || held->slots() != sync->schedule->slots();
       }
-      if (request.kind == Kind::kTime) sync->clock_lost = clock_ != sync->time;
+      if (request.kind == Kind::kTime) sync->clock_lost = std::llabs(clock_ - sync->time) > kPromisedClockSlack;
     }
   }
 
@@ -445,7 +499,12 @@ class Sequence {
     return (s.settings && !s.settings_over) || (s.schedule && !s.schedule_over) || (s.clock && !s.clock_over);
   }
 
-  SyncRecord* Find(std::uint8_t tag) {
+  static bool Lost(const SyncRecord& s) {
+    return (s.settings && s.settings_lost && !s.settings_over) || (s.schedule && s.schedule_lost && !s.schedule_over) ||
+           (s.clock && s.clock_lost && !s.clock_over);
+  }
+
+  SyncRecord* Find(SyncTag tag) {
     for (auto it = syncs_.rbegin(); it != syncs_.rend(); ++it) {
       if ((*it)->tag == tag && !(*it)->settled) return it->get();
     }
@@ -453,20 +512,37 @@ class Sequence {
   }
 
   // A write failed: the window's MSG_WRITE_FAILED.
-  void Failed(std::uint8_t tag) {
+  void Failed(SyncTag tag) {
     Note("  write of " + std::to_string(tag) + " failed");
-    const SyncAnswer answer = check_.WriteFailed(tag, current_);
+    const SyncAnswer answer = check_.WriteFailed(tag, View());
+    Note("    states " + States());
     SyncRecord* sync = Find(tag);
     EXPECT_TRUE(answer.box) << Log();
     if (sync != nullptr) {
       sync->settled = true;
       sync->reads_when_settled = reads_;
       if (HasPartsLeft(*sync)) unkept_[sync->page] = true;
+      // Its schedule, refused or never written, is the page's again.
+      if (sync->schedule && !sync->schedule_over && sync->confirms_before == confirms_) {
+        schedule_edit_[sync->page] = true;
+      }
     }
-    UnsaveFollowers();
-    for (std::int32_t page : answer.not_kept) MarkNotKept(page);
     if (answer.read_again) queue_.push_back(Request(Kind::kRead));
     ++boxes_;
+    failed_since_read_ = true;
+  }
+
+  std::string States() const {
+    std::ostringstream out;
+    out << "S " << check_.State(kS) << ", P " << check_.State(kP) << ", T " << check_.State(kT) << "/"
+        << check_.CustomTimeState();
+    return out.str();
+  }
+
+  // The schedule the recorder holds is the one the editor shows.
+  bool HoldsEditorsSchedule() const {
+    const std::unique_ptr<ScheduleData> held = stored_ ? ParseBlocks(*stored_) : nullptr;
+    return held && SameSchedule(held.get(), device_schedule_.get());
   }
 
   // A full read reached the window: what the bridge and the window do.
@@ -486,59 +562,40 @@ class Sequence {
     read.clock.written = clock_written_;
     Note("  read stamped " + std::to_string(read.stamp));
     ++reads_;
+    failed_since_read_ = false;
 
-    // Which awaited syncs this read shows were not kept, as the user sees it.
+    // Which awaited syncs this read shows were not kept, as the user sees
+    // it, and whether it shows a sync of a model page kept.
     const std::uint64_t after = OrderOf(read.stamp);
     bool expect_box = false;
+    bool model_sync_kept = false;
     for (auto& s : syncs_) {
       if (s->settled || s->order > after) continue;
       s->settled = true;
-      const bool lost = (s->settings && s->settings_lost && !s->settings_over) ||
-                        (s->schedule && s->schedule_lost && !s->schedule_over) ||
-                        (s->clock && s->clock_lost && !s->clock_over);
-      if (lost) {
+      if (Lost(*s)) {
         expect_box = true;
         unkept_[s->page] = true;
+        // A schedule the recorder did not take is the page's, unsent, in
+        // the editor, unless the user has confirmed a newer one.
+        if (s->schedule && s->schedule_lost && !s->schedule_over && s->confirms_before == confirms_) {
+          schedule_edit_[s->page] = true;
+        }
+      } else if (IsModel(s->page) && HasPartsLeft(*s)) {
+        model_sync_kept = true;
       }
     }
 
     // The bridge takes the read over; a block of no schedule type leaves
     // the schedule as it was.
-    const bool was_connected = pc_state_ != kDisconnected;
     device_settings_ = read.settings;
     if (std::unique_ptr<ScheduleData> held = ParseBlocks(read.blocks)) device_schedule_ = std::move(held);
     else if (!device_schedule_) device_schedule_ = std::make_unique<ScheduleData>(3);
 
-    const SyncAnswer answer = check_.Read(read);
+    const SyncAnswer answer = check_.Read(read, View());
+    Note("    states " + States() + (answer.box ? ", box" : ""));
     EXPECT_EQ(answer.box, expect_box) << Log();
-    for (std::int32_t page : answer.kept) MarkKept(page);
     if (const ScheduleData* keep = check_.ScheduleToKeep()) device_schedule_ = std::make_unique<ScheduleData>(*keep);
-    for (std::int32_t page : {kS, kP}) {
-      if (!check_.HoldsChoices(page)) Shown(page) = device_settings_;
-    }
-    const int state = State(current_);
-    if (state == kConnected || state == kNotSynced) {
-      if (IsModel(current_)) {
-        for (std::int32_t page : {kS, kP}) {
-          if (check_.MayReadSaved(page)) SetState(page, kSynced);
-        }
-      } else if (check_.MayReadSaved(current_)) {
-        SetState(current_, kSynced);
-      } else if (current_ == kT && check_.OnlyUnsentEdits(kT)) {
-        SetState(kT, was_connected ? kSynced : kConnected);
-        SetState(kT, kNotSynced);
-      }
-    }
-    for (std::int32_t page : {kS, kP}) {
-      if (!check_.Pending(page) && state_[page] == kNotSynced) state_[page] = kConnected;
-    }
-    UnsaveFollowers();
-    for (std::int32_t page : answer.not_kept) MarkNotKept(page);
-    for (auto& [page, s] : state_) {
-      if (s == kDisconnected) s = kConnected;
-    }
-    if (pc_state_ == kDisconnected) pc_state_ = kConnected;
-    if (custom_state_ == kDisconnected) custom_state_ = kConnected;
+    for (std::int32_t page : answer.reload) Shown(page) = device_settings_;
     if (answer.box) ++boxes_;
 
     // What the read shows the recorder holding is no longer the user's to keep.
@@ -550,94 +607,102 @@ class Sequence {
       const std::unique_ptr<ScheduleData> held = ParseBlocks(read.blocks);
       if (held && held->slots() == confirmed_->slots()) confirmed_.reset();
     }
+    if (model_sync_kept) saved_due_[kS] = saved_due_[kP] = true;
+    // A page whose sync was not kept, which the recorder now holds all of,
+    // has its choice confirmed.
+    for (std::int32_t page : {kS, kP}) {
+      if (!unkept_[page] || unsent_[page] || Awaited(page)) continue;
+      if (!SameCounted(Shown(page), read.settings)) continue;
+      if ((ShowsSchedule(Shown(page)) || schedule_edit_[page]) && !HoldsEditorsSchedule()) continue;
+      unkept_[page] = false;
+      schedule_edit_[page] = false;
+      saved_due_[page] = true;
+    }
   }
 
-  std::uint64_t OrderOf(std::uint8_t tag) const {
+  std::uint64_t OrderOf(SyncTag tag) const {
     for (auto it = syncs_.rbegin(); it != syncs_.rend(); ++it) {
       if ((*it)->tag == tag) return (*it)->order;
     }
     return 0;
   }
 
-  void MarkKept(std::int32_t page) {
-    if (page == kT) {
-      SetState(kT, kSynced);
-      if (check_.HasUnsentEdits(kT)) SetState(kT, kNotSynced);
-      return;
+  // Something of the page's own is still to be checked.
+  bool Awaited(std::int32_t page) const {
+    bool awaited = false;
+    for (const auto& s : syncs_) {
+      if (s->page != page) continue;
+      awaited |= !s->settled && HasPartsLeft(*s);
+      // Taken over whole: the page follows the sync that took it over.
+      const SyncRecord* follows = s.get();
+      while (follows->taken_by != nullptr) follows = follows->taken_by;
+      if (follows == s.get()) continue;
+      // ... until that one is checked, or, when it failed, until a read
+      // tells what the recorder holds.
+      awaited |= !follows->settled || (follows->refused && reads_ == follows->reads_when_settled);
     }
-    if (!IsModel(page)) return;
-    for (std::int32_t p : {kS, kP}) {
-      if (check_.MayReadSaved(p) && state_[p] != kDisconnected) state_[p] = kSynced;
+    // A schedule confirmed from the page and sent by the other one is the
+    // page's own until that sync is kept.
+    if (carried_.count(page) != 0) {
+      const SyncRecord& carrier = *carried_.at(page);
+      if (!carrier.settled || carrier.schedule_lost || carrier.refused) awaited = true;
     }
+    return awaited;
   }
 
-  void UnsaveFollowers() {
-    for (std::int32_t page : {kS, kP}) {
-      if (check_.FollowsUnkept(page) && state_[page] == kSynced) state_[page] = kConnected;
-    }
+  bool AnyUnsettled() const {
+    return std::any_of(syncs_.begin(), syncs_.end(), [](const auto& s) { return !s->settled; });
   }
 
-  void MarkNotKept(std::int32_t page) {
-    if (page == kT) {
-      SetState(kT, kConnected);
-      if (custom_source_ || check_.HasUnsentEdits(kT)) SetState(kT, kNotSynced);
-      return;
-    }
-    SetState(page, kNotSynced);
+  bool Flag(const std::map<std::int32_t, bool>& flags, std::int32_t page) const {
+    const auto it = flags.find(page);
+    return it != flags.end() && it->second;
   }
 
   void CheckPromises() {
-    const std::string log = Log();
+    if (::testing::Test::HasFailure()) return;
     // 2. The user's choices stay.
     for (const auto& [page, chosen] : choice_) {
-      ASSERT_TRUE(SameCounted(Shown(page), chosen)) << "page " << page << " lost its choice\n" << log;
+      ASSERT_TRUE(SameCounted(Shown(page), chosen)) << "page " << page << " lost its choice\n" << Log();
     }
     if (confirmed_) {
-      ASSERT_TRUE(SameSchedule(device_schedule_.get(), confirmed_.get())) << "the confirmed schedule was lost\n" << log;
+      ASSERT_TRUE(SameSchedule(device_schedule_.get(), confirmed_.get())) << "the confirmed schedule was lost\n" << Log();
     }
     if (!queue_.empty() || !connected_) return;
     const std::unique_ptr<ScheduleData> held = stored_ ? ParseBlocks(*stored_) : nullptr;
     for (std::int32_t page : {kS, kP}) {
+      const int state = check_.State(page);
       // 1. Saved: the recorder holds it.
-      if (state_[page] == kSynced) {
-        ASSERT_TRUE(SameCounted(Shown(page), recorder_settings_)) << "page " << page << " reads saved\n" << log;
+      if (state == kPageSynced) {
+        ASSERT_TRUE(SameCounted(Shown(page), recorder_settings_)) << "page " << page << " reads saved\n" << Log();
+        // ... and the schedule it records by, as its last sync sent it.
         const SyncRecord* last = last_sync_.count(page) != 0 ? last_sync_.at(page) : nullptr;
-        if (last != nullptr && last->schedule && last->settled) {
+        if (last != nullptr && last->schedule && last->settled && ShowsSchedule(Shown(page))) {
           bool holds = false;
           for (const auto& s : syncs_) {
             if (s->order >= last->order && s->schedule && SameSchedule(held.get(), s->schedule.get())) holds = true;
           }
-          ASSERT_TRUE(holds) << "page " << page << " reads saved without its schedule\n" << log;
+          ASSERT_TRUE(holds) << "page " << page << " reads saved without its schedule\n" << Log();
         }
       }
       // 4. Showing the recorder's values with nothing of its own awaited.
-      bool awaited = false;
-      for (const auto& s : syncs_) {
-        if (s->page != page) continue;
-        awaited |= !s->settled && HasPartsLeft(*s);
-        // Taken over whole: the page follows the sync that took it over.
-        const SyncRecord* follows = s.get();
-        while (follows->taken_by != nullptr) follows = follows->taken_by;
-        if (follows == s.get()) continue;
-        // ... until that one is checked, or, when it failed, until a read
-        // tells what the recorder holds.
-        awaited |= !follows->settled || (follows->refused && reads_ == follows->reads_when_settled);
+      const bool shows_recorder = SameCounted(Shown(page), recorder_settings_);
+      const bool own = Flag(unsent_, page) || Flag(unkept_, page) || Flag(schedule_edit_, page) || Awaited(page);
+      if (!own && shows_recorder) {
+        ASSERT_NE(state, kPageNotSynced) << "page " << page << " shows the recorder but says not in sync\n" << Log();
       }
-      // A schedule confirmed from the page and sent by the other one is the
-      // page's own until that sync is kept.
-      if (carried_.count(page) != 0) {
-        const SyncRecord& carrier = *carried_.at(page);
-        if (!carrier.settled || carrier.schedule_lost || carrier.refused) awaited = true;
-      }
-      if (!unsent_[page] && !unkept_[page] && !schedule_edit_[page] && !awaited &&
-          SameCounted(Shown(page), recorder_settings_)) {
-        ASSERT_NE(state_[page], kNotSynced) << "page " << page << " shows the recorder but says not in sync\n" << log;
+      // ... and, after a kept sync of either model page, with nothing
+      // pending at all, it reads saved once a read has shown that.
+      if (Flag(saved_due_, page) && !own && !AnyUnsettled() && !failed_since_read_ && shows_recorder &&
+          (!ShowsSchedule(Shown(page)) || HoldsEditorsSchedule())) {
+        ASSERT_EQ(state, kPageSynced) << "page " << page << " holds what the recorder holds but does not read saved\n"
+                                      << Log();
       }
     }
     // A clock sync whose read-back is lost leaves the page as it was before
     // it until a read checks it.
-    if (State(kT) == kSynced && last_clock_ != nullptr && last_clock_->settled) {
-      ASSERT_LE(std::llabs(clock_ - last_clock_->time), kClockSlackSeconds) << "the clock reads updated\n" << log;
+    if (State(kT) == kPageSynced && last_clock_ != nullptr && last_clock_->settled) {
+      ASSERT_LE(std::llabs(clock_ - last_clock_->time), kPromisedClockSlack) << "the clock reads updated\n" << Log();
     }
   }
 
@@ -651,18 +716,17 @@ class Sequence {
   std::optional<std::vector<Block>> stored_;
   std::int64_t clock_ = 1300000000;
   std::deque<Request> queue_;
-  std::set<std::uint8_t> failed_;
-  std::uint8_t last_write_tag_ = 0;
-  std::uint8_t clock_tag_ = 0;
+  std::set<SyncTag> failed_;
+  SyncTag last_write_tag_ = 0;
+  SyncTag clock_tag_ = 0;
   std::int64_t clock_written_ = 0;
   int lose_reads_ = 0;
   int reads_ = 0;  // full reads that reached the window
+  bool failed_since_read_ = false;
   bool connected_ = false;
 
-  // The window.
+  // The window: what it shows besides the states.
   std::int32_t current_ = kT;
-  std::map<std::int32_t, int> state_;
-  int pc_state_ = kDisconnected, custom_state_ = kDisconnected;
   bool custom_source_ = false;
   std::int64_t custom_time_ = kNow;
   SettingsRecord shown_s_, shown_p_;
@@ -671,12 +735,16 @@ class Sequence {
   int boxes_ = 0;
 
   // What the user did and what each sync wrote.
-  std::uint8_t tag_ = 0;
+  SyncTag tag_ = 0;
   std::uint64_t sent_ = 0;
   std::vector<std::unique_ptr<SyncRecord>> syncs_;
   std::map<std::int32_t, SettingsRecord> choice_;
   std::unique_ptr<ScheduleData> confirmed_;
+  int confirms_ = 0;
   std::map<std::int32_t, bool> unsent_, unkept_, schedule_edit_;
+  // A model sync was kept, or the page's not kept one confirmed, and nothing
+  // was sent or chosen on the page since.
+  std::map<std::int32_t, bool> saved_due_;
   std::map<std::int32_t, const SyncRecord*> last_sync_;
   // A sync of another page that took a page's confirmed schedule along.
   std::map<std::int32_t, const SyncRecord*> carried_;
@@ -792,6 +860,180 @@ TEST(SyncCheckSequences, PageWhoseSyncALaterOneTookOverFollowsIt) {
       EXPECT_EQ(s.State(kS), kSynced) << s.Log();
     }
     EXPECT_EQ(s.State(kP), c.later_kept ? kSynced : kNotSynced) << s.Log();
+  }
+}
+
+// The check driven by hand, for the tables below.
+namespace by_hand {
+
+ShownPages K53(std::int32_t current) {
+  ShownPages view;
+  view.current = current;
+  view.settings_page = kS;
+  view.profiles_page = kP;
+  return view;
+}
+
+RecorderRead ReadOf(SyncTag stamp, const SettingsRecord& settings) {
+  RecorderRead read;
+  read.stamp = stamp;
+  read.settings = settings;
+  Block none;
+  none.fill(0xFF);
+  read.blocks.push_back(none);
+  return read;
+}
+
+}  // namespace by_hand
+
+TEST(SyncCheckTags, AReadBackIsNeverTakenForALaterSyncsHoweverManyAreInFlight) {
+  using namespace by_hand;
+  for (const int in_flight : {200, 264, 265, 266, 300}) {
+    SCOPED_TRACE(in_flight);
+    SyncCheck check;
+    check.Read(ReadOf(0, SettingsRecord()), K53(kS));
+    // Each sync of the page sends other values.
+    std::vector<SettingsRecord> sent(static_cast<std::size_t>(in_flight) + 1);
+    for (int i = 1; i <= in_flight; ++i) {
+      SyncWrites writes;
+      writes.settings = true;
+      writes.record[0] = static_cast<std::uint8_t>(i & 0xFF);
+      writes.record[1] = static_cast<std::uint8_t>(i >> 8);
+      writes.bytes.set(0);
+      writes.bytes.set(1);
+      sent[static_cast<std::size_t>(i)] = writes.record;
+      check.Sent(kS, static_cast<SyncTag>(i), std::move(writes), K53(kS));
+    }
+    // The 10th sync's read-back: it follows none of the later syncs' writes.
+    const SyncAnswer early = check.Read(ReadOf(10, sent[10]), K53(kS));
+    EXPECT_FALSE(early.box);
+    EXPECT_TRUE(early.not_kept.empty());
+    EXPECT_NE(check.State(kS), kPageSynced);
+    EXPECT_NE(check.State(kS), kPageNotSynced);
+    // The last one's read-back shows every write kept.
+    const SyncAnswer last = check.Read(ReadOf(static_cast<SyncTag>(in_flight), sent.back()), K53(kS));
+    EXPECT_FALSE(last.box);
+    EXPECT_EQ(check.State(kS), kPageSynced);
+  }
+}
+
+TEST(SyncCheckClock, TheClockIsKeptWithinFiveSecondsOfTheTimeWritten) {
+  using namespace by_hand;
+  struct Case {
+    std::int64_t off;  // the read-back clock from the written time plus the time passed
+    bool kept;
+  };
+  const Case cases[] = {{0, true},      {4, true},    {-4, true},    {5, true},       {-5, true},
+                        {7, false},     {-7, false},  {3600, false}, {-3600, false}, {86400, false}};
+  for (const std::int64_t passed_ms : {0, 2600}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "off " << c.off << " s, " << passed_ms << " ms passed");
+      SyncCheck check;
+      check.Read(ReadOf(0, SettingsRecord()), K53(kT));
+      SyncWrites writes;
+      writes.clock = true;
+      check.Sent(kT, 1, std::move(writes), K53(kT));
+      RecorderRead read = ReadOf(1, SettingsRecord());
+      read.clock.write_tag = 1;
+      read.clock.written = 1750000000;
+      read.clock.ms_since_write = passed_ms;
+      read.time = read.clock.written + passed_ms / 1000 + c.off;
+      const SyncAnswer answer = check.Read(read, K53(kT));
+      EXPECT_EQ(answer.box, !c.kept);
+      EXPECT_EQ(check.State(kT), c.kept ? kPageSynced : kPageConnected);
+    }
+  }
+}
+
+// A sync not kept withholds "Saved" only for what the page shows and the
+// recorder may not hold.
+
+TEST(SyncCheckSequences, ProfileKeptAfterACustomScheduleThatWasNotReadsSaved) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "dropped");
+    Sequence s(5);
+    s.Plug();
+    s.Show(kS);
+    s.Choose(0x201);  // scheduled recording
+    s.Confirm(40);
+    Behaviour lose_schedule;
+    if (refused) lose_schedule.refuse = 1;
+    else lose_schedule.drop_schedule = true;
+    s.Sync(lose_schedule);
+    // Before that is checked, a profile without scheduled recording.
+    s.Show(kO);
+    s.Show(kP);
+    s.Choose(0x004);
+    s.Sync(Behaviour{});
+    s.Drain();
+    ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+    EXPECT_EQ(s.boxes(), 1) << s.Log();
+    EXPECT_EQ(s.State(kP), kSynced) << s.Log();
+    EXPECT_EQ(s.State(kS), kNotSynced) << s.Log();
+    // Later reads change nothing of that.
+    s.DeviceChange();
+    s.Drain();
+    EXPECT_EQ(s.State(kP), kSynced) << s.Log();
+  }
+}
+
+TEST(SyncCheckSequences, CustomPageWithoutScheduleReadsSavedAgainAfterAProfileScheduleWasNotKept) {
+  Sequence s(6);
+  s.Plug();
+  s.Show(kS);
+  s.Choose(0x001);
+  s.Sync(Behaviour{});
+  s.Drain();
+  EXPECT_EQ(s.State(kS), kSynced);
+  s.Show(kO);
+  s.Show(kP);
+  s.Choose(0x202);
+  s.Confirm(60);
+  Behaviour drop;
+  drop.drop_schedule = true;
+  s.Sync(drop);
+  s.Drain();
+  EXPECT_EQ(s.boxes(), 1);
+  s.Choose(0x004);
+  s.Sync(Behaviour{});
+  s.Drain();
+  s.Show(kO);
+  s.Show(kS);
+  for (int read = 0; read < 2; ++read) {
+    s.DeviceChange();
+    s.Drain();
+    ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+    EXPECT_TRUE(SameCounted(s.ShownOn(kS), s.ShownOn(kP))) << s.Log();
+    EXPECT_EQ(s.State(kS), kSynced) << s.Log();
+  }
+}
+
+TEST(SyncCheckSequences, PageNotKeptReadsSavedOnceTheOtherPageSyncsTheSameBytes) {
+  for (const bool changed_since : {false, true}) {
+    SCOPED_TRACE(changed_since ? "changed since" : "unchanged");
+    Sequence s(7);
+    s.Plug();
+    s.Show(kS);
+    s.Choose(0x003);
+    Behaviour drop;
+    drop.drop_settings = true;
+    s.Sync(drop);
+    s.Drain();
+    EXPECT_EQ(s.boxes(), 1);
+    EXPECT_EQ(s.State(kS), kNotSynced);
+    if (changed_since) s.Choose(0x007);
+    const SettingsRecord custom = s.ShownOn(kS);
+    s.Show(kO);
+    s.Show(kP);
+    s.Choose(0x003);
+    s.Sync(Behaviour{});
+    s.Drain();
+    ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+    EXPECT_EQ(s.boxes(), 1) << s.Log();
+    EXPECT_EQ(s.State(kP), kSynced) << s.Log();
+    // It keeps its values either way.
+    EXPECT_TRUE(SameCounted(s.ShownOn(kS), custom)) << s.Log();
+    EXPECT_EQ(s.State(kS), changed_since ? kNotSynced : kSynced) << s.Log();
   }
 }
 
