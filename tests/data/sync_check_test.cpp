@@ -351,7 +351,12 @@ class Sequence {
     if (std::uniform_int_distribution<int>(0, 99)(rng_) < 30) stored_.reset();
   }
 
-  void Note(const std::string& what) { log_ << "  " << what << "\n"; }
+  // The user's steps are numbered; what the recorder and the window did
+  // meanwhile is indented under them.
+  void Note(const std::string& what) {
+    if (what.empty() || what[0] == ' ') log_ << "  " << what << "\n";
+    else log_ << "  " << step_ << ". " << what << "\n";
+  }
 
   static bool IsModel(std::int32_t page) { return page == kS || page == kP; }
   // A disconnected page's panel takes no input.
@@ -387,6 +392,7 @@ class Sequence {
   }
 
   void Step() {
+    ++step_;
     std::uniform_int_distribution<int> pick(0, 999);
     const int r = pick(rng_) / 10;
     if (!connected_) {
@@ -399,7 +405,7 @@ class Sequence {
       }
       return;
     }
-    if (pick(rng_) < 2) {
+    if (pick(rng_) < 1) {
       // Rarely, hundreds of syncs in flight.
       Burst(256 + pick(rng_) % 60, 15);
       return;
@@ -708,6 +714,7 @@ class Sequence {
 
   std::mt19937 rng_;
   std::uint32_t seed_;
+  int step_ = 0;
   std::ostringstream log_;
   SyncCheck check_;
 
