@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -901,6 +902,52 @@ TEST_F(DvrInterfaceTest, FullReadsNameTheLastWriteAndTheirClocksReadBack) {
   const link_test::Received later = read_after(MSG_READ_ALL, record_for('E'));
   EXPECT_EQ(later.record().information[kRecordTagByte], 9);
   EXPECT_EQ(later.clock().write_tag, 0);
+}
+
+// A tag takes four bytes: far more syncs than a byte counts may be in flight,
+// and each read and failure must name exactly the one it follows.
+TEST_F(DvrInterfaceTest, TagsWiderThanAByteComeBackWhole) {
+  // The whole failure payload, which the recording keeps only two bytes of;
+  // shared, as the worker may still run when the test's body has ended.
+  struct Failure {
+    std::mutex lock;
+    std::vector<std::uint8_t> bytes;
+  };
+  auto failure = std::make_shared<Failure>();
+  bridge.on_message = [failure](const ModuleMessage& message) {
+    if (message.id != MSG_WRITE_FAILED || message.payload == nullptr) return;
+    const auto* bytes = static_cast<const std::uint8_t*>(message.payload);
+    std::lock_guard<std::mutex> guard(failure->lock);
+    failure->bytes.assign(bytes, bytes + kWriteFailedSize);
+  };
+  start();
+  SimulatedRecorder recorder = old_recorder();
+  connect('E', recorder);
+  auto tagged = [&](SyncTag tag) {
+    DeviceRecord r = record_for('E');
+    put_sync_tag(r, tag);
+    return r;
+  };
+  // Two tags with one low byte.
+  for (const SyncTag tag : {SyncTag{0x00000107}, SyncTag{0x12345607}}) {
+    std::size_t from = bridge.size();
+    DeviceRecord clock = tagged(tag);
+    clock.time = 1900000000;
+    send(MSG_WRITE_TIME, clock);
+    auto read = bridge.wait_for(MSG_DATA_READ, 'E', from);
+    ASSERT_TRUE(read.has_value());
+    settle();
+    EXPECT_EQ(bridge.at(*read).stamp(), tag);
+    EXPECT_EQ(bridge.at(*read).clock().write_tag, tag);
+    EXPECT_EQ(bridge.at(*read).record().information[kRecordTagByte], 0x07);
+  }
+  recorder.inject_fault(Fault::kCheckCondition, true, kPageSettings);
+  std::size_t from = bridge.size();
+  send(MSG_WRITE_SETTINGS, tagged(0xCAFE0109));
+  ASSERT_TRUE(bridge.wait_for(MSG_WRITE_FAILED, 'E', from).has_value());
+  settle();
+  std::lock_guard<std::mutex> guard(failure->lock);
+  EXPECT_EQ(failure->bytes, (std::vector<std::uint8_t>{'E', 0x09, 0x01, 0xFE, 0xCA}));
 }
 
 TEST_F(DvrInterfaceTest, FailedWritesAreReportedAndNotReadBackAsSaved) {

@@ -51,6 +51,12 @@ struct Received {
     if (payload.size() == sizeof read) std::memcpy(&read, payload.data(), sizeof read);
     return read.clock;
   }
+  // MSG_DATA_READ's stamp: the tag of the last write before it.
+  SyncTag stamp() const {
+    DataRead read{};
+    if (payload.size() == sizeof read) std::memcpy(&read, payload.data(), sizeof read);
+    return read.stamp;
+  }
 };
 
 constexpr std::chrono::milliseconds kWaitLimit{5000};
