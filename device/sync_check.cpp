@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "schedule/schedule_packet.h"
@@ -242,9 +243,16 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
 
   // Whether the recorder holds the schedule the user sees: the one reads
   // keep, else the one just read.
-  const std::unique_ptr<ScheduleData> held = read_schedule(read);
-  const ScheduleData* keep = ScheduleToKeep();
-  const bool holds_schedule = held && (keep == nullptr || same_blocks(*keep, *held));
+  // Worked out only when a page asks: it decodes and builds every block.
+  std::optional<bool> holds;
+  const auto holds_schedule = [&] {
+    if (!holds) {
+      const std::unique_ptr<ScheduleData> held = read_schedule(read);
+      const ScheduleData* keep = ScheduleToKeep();
+      holds = held && (keep == nullptr || same_blocks(*keep, *held));
+    }
+    return *holds;
+  };
 
   const std::int32_t model_pages[] = {shown.settings_page, shown.profiles_page};
   for (std::int32_t id : model_pages) {
@@ -253,7 +261,7 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
     // A page whose sync was not kept, which the recorder now holds all of
     // (another sync wrote the same): the user's choice is confirmed.
     if (m->unkept && !m->unsent && !Awaits(id) && HoldsShownSettings(*m, read) &&
-        ((!ShowsSchedule(*m) && !m->schedule_edit) || holds_schedule)) {
+        ((!ShowsSchedule(*m) && !m->schedule_edit) || holds_schedule())) {
       m->unkept = false;
       m->schedule_edit = false;
       answer.kept.push_back(id);
@@ -268,7 +276,7 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
     // What the read shows the recorder holding of what the page shows is no
     // longer in doubt.
     if (m->follows_unkept_settings && HoldsShownSettings(*m, read)) m->follows_unkept_settings = false;
-    if (m->follows_unkept_schedule && holds_schedule) m->follows_unkept_schedule = false;
+    if (m->follows_unkept_schedule && holds_schedule()) m->follows_unkept_schedule = false;
   }
 
   for (std::int32_t id : answer.kept) MarkKept(id, shown);

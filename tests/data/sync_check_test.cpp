@@ -41,7 +41,7 @@ constexpr std::int32_t kT = kPageTime;
 constexpr std::int32_t kO = kPageOption;
 constexpr int kBlocks = 3;  // the K53's schedule type 3
 
-constexpr int kConnected = kPageConnected, kSynced = kPageSynced, kNotSynced = kPageNotSynced;
+constexpr int kSynced = kPageSynced, kNotSynced = kPageNotSynced;
 
 using Block = std::array<std::uint8_t, kSchedulePageLength>;
 
@@ -333,8 +333,14 @@ class Sequence {
   const SettingsRecord& ShownOn(std::int32_t page) { return Shown(page); }
 
   // Recorder contents, for the fixed sequences.
-  void StoreNoSchedule() { stored_.reset(); }
-  void StoreSchedule(const ScheduleData& schedule) { stored_ = BlocksOf(schedule); }
+  void StoreNoSchedule() {
+    stored_.reset();
+    held_known_ = false;
+  }
+  void StoreSchedule(const ScheduleData& schedule) {
+    stored_ = BlocksOf(schedule);
+    held_known_ = false;
+  }
 
  private:
   static constexpr std::int64_t kNow = 1750000000;
@@ -346,9 +352,9 @@ class Sequence {
     SlotConfig task;
     task.field[kSlotRecording] = 1;
     old.SetSlot(0, task);
-    stored_ = BlocksOf(old);
+    StoreSchedule(old);
     // Some recorders have never held a schedule.
-    if (std::uniform_int_distribution<int>(0, 99)(rng_) < 30) stored_.reset();
+    if (std::uniform_int_distribution<int>(0, 99)(rng_) < 30) StoreNoSchedule();
   }
 
   // The user's steps are numbered; what the recorder and the window did
@@ -475,6 +481,7 @@ class Sequence {
             for (Block& blk : *stored_) blk.fill(0xFF);
           }
           (*stored_)[request.block[1]] = request.block;
+          held_known_ = false;
         }
         break;
       }
@@ -494,8 +501,8 @@ class Sequence {
     if (sync != nullptr) {
       if (request.kind == Kind::kSettings) sync->settings_lost = !SameCounted(recorder_settings_, sync->record);
       if (request.kind == Kind::kBlockZero) {
-        const std::unique_ptr<ScheduleData> held = stored_ ? ParseBlocks(*stored_) : nullptr;
-        sync->schedule_lost = !held || held->slots() != sync->schedule->slots();
+        const ScheduleData* held = Held();
+        sync->schedule_lost = held == nullptr || held->slots() != sync->schedule->slots();
       }
       if (request.kind == Kind::kTime) sync->clock_lost = std::llabs(clock_ - sync->time) > kPromisedClockSlack;
     }
@@ -545,10 +552,18 @@ class Sequence {
     return out.str();
   }
 
+  // The schedule the recorder holds, decoded once for each change.
+  const ScheduleData* Held() {
+    if (!held_known_) {
+      held_ = stored_ ? ParseBlocks(*stored_) : nullptr;
+      held_known_ = true;
+    }
+    return held_.get();
+  }
   // The schedule the recorder holds is the one the editor shows.
-  bool HoldsEditorsSchedule() const {
-    const std::unique_ptr<ScheduleData> held = stored_ ? ParseBlocks(*stored_) : nullptr;
-    return held && SameSchedule(held.get(), device_schedule_.get());
+  bool HoldsEditorsSchedule() {
+    const ScheduleData* held = Held();
+    return held != nullptr && SameSchedule(held, device_schedule_.get());
   }
 
   // A full read reached the window: what the bridge and the window do.
@@ -675,7 +690,7 @@ class Sequence {
       ASSERT_TRUE(SameSchedule(device_schedule_.get(), confirmed_.get())) << "the confirmed schedule was lost\n" << Log();
     }
     if (!queue_.empty() || !connected_) return;
-    const std::unique_ptr<ScheduleData> held = stored_ ? ParseBlocks(*stored_) : nullptr;
+    const ScheduleData* held = Held();
     for (std::int32_t page : {kS, kP}) {
       const int state = check_.State(page);
       // 1. Saved: the recorder holds it.
@@ -686,7 +701,7 @@ class Sequence {
         if (last != nullptr && last->schedule && last->settled && ShowsSchedule(Shown(page))) {
           bool holds = false;
           for (const auto& s : syncs_) {
-            if (s->order >= last->order && s->schedule && SameSchedule(held.get(), s->schedule.get())) holds = true;
+            if (s->order >= last->order && s->schedule && SameSchedule(held, s->schedule.get())) holds = true;
           }
           ASSERT_TRUE(holds) << "page " << page << " reads saved without its schedule\n" << Log();
         }
@@ -721,6 +736,8 @@ class Sequence {
   // The recorder and its module.
   SettingsRecord recorder_settings_;
   std::optional<std::vector<Block>> stored_;
+  std::unique_ptr<ScheduleData> held_;  // stored_ decoded, while held_known_
+  bool held_known_ = false;
   std::int64_t clock_ = 1300000000;
   std::deque<Request> queue_;
   std::set<SyncTag> failed_;
