@@ -407,6 +407,7 @@ class Sequence {
         if (r < 6) StoreNoSchedule();
         Plug();
       } else {
+        Note("work 1");
         Work(1);
       }
       return;
@@ -433,8 +434,11 @@ class Sequence {
     } else if (r < 68) {
       Pull();
     } else if (r < 80) {
-      Work(1 + pick(rng_) % 3);
+      const int requests = 1 + pick(rng_) % 3;
+      Note("work " + std::to_string(requests));
+      Work(requests);
     } else {
+      Note("work all");
       Drain();
     }
   }
