@@ -67,14 +67,15 @@ const SyncCheck::PageMarks* SyncCheck::marks(std::int32_t page) const {
   return page >= 0 && page < kPageCount ? &pages_[static_cast<std::size_t>(page)] : nullptr;
 }
 
-std::uint64_t SyncCheck::Resolve(SyncTag tag) {
+std::uint64_t SyncCheck::Resolve(SyncTag tag, bool forget_earlier) {
   if (tag == 0) return 0;
-  // Stamps come in the order the writes were handled, so the syncs before
-  // the one named are done with.
   const auto named = std::find_if(tags_.begin(), tags_.end(), [tag](const auto& t) { return t.first == tag; });
   if (named == tags_.end()) return 0;
   const std::uint64_t order = named->second;
-  tags_.erase(tags_.begin(), named);
+  // Full reads come in the order their first page was read, so no later one
+  // names a sync before this one. A failed write may come while a read
+  // that began before it still gathers its blocks: it forgets nothing.
+  if (forget_earlier) tags_.erase(tags_.begin(), named);
   return order;
 }
 
@@ -220,7 +221,13 @@ bool SyncCheck::HoldsShownSettings(const PageMarks& m, const RecorderRead& read)
 
 SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
   SyncAnswer answer;
-  const std::uint64_t after = Resolve(read.stamp);
+  const std::uint64_t after = Resolve(read.stamp, true);
+  // Failed syncs this read began after; those it began before may have
+  // written what it does not show.
+  unread_failures_.erase(std::remove_if(unread_failures_.begin(), unread_failures_.end(),
+                                        [after](const UnreadFailure& f) { return f.order <= after; }),
+                         unread_failures_.end());
+  const bool stale = !unread_failures_.empty();
   // The first read connects the recorder; it makes no page read as saved.
   const bool was_connected = State(kPageTime) != kPageDisconnected;
   for (auto it = awaited_.begin(); it != awaited_.end();) {
@@ -260,7 +267,7 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
     if (m == nullptr || !is_model_page(id)) continue;
     // A page whose sync was not kept, which the recorder now holds all of
     // (another sync wrote the same): the user's choice is confirmed.
-    if (m->unkept && !m->unsent && !Awaits(id) && HoldsShownSettings(*m, read) &&
+    if (!stale && m->unkept && !m->unsent && !Awaits(id) && HoldsShownSettings(*m, read) &&
         ((!ShowsSchedule(*m) && !m->schedule_edit) || holds_schedule())) {
       m->unkept = false;
       m->schedule_edit = false;
@@ -274,7 +281,8 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
       m->shown_bytes.set();
     }
     // What the read shows the recorder holding of what the page shows is no
-    // longer in doubt.
+    // longer in doubt, unless a failed sync wrote after it began.
+    if (stale) continue;
     if (m->follows_unkept_settings && HoldsShownSettings(*m, read)) m->follows_unkept_settings = false;
     if (m->follows_unkept_schedule && holds_schedule()) m->follows_unkept_schedule = false;
   }
@@ -321,11 +329,12 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
 SyncAnswer SyncCheck::WriteFailed(SyncTag tag, const ShownPages& shown) {
   SyncAnswer answer;
   answer.box = true;
-  const bool known = Resolve(tag) != 0;
+  const bool known = Resolve(tag, false) != 0;
   const auto failed = std::find_if(awaited_.begin(), awaited_.end(),
                                    [tag](const Awaited& a) { return tag != 0 && a.tag == tag; });
   if (failed != awaited_.end()) {
     answer.read_again = failed->took_over;
+    unread_failures_.push_back({failed->order, failed->writes.settings});
     NotKept(*failed, answer);
     awaited_.erase(failed);
   } else if (!known) {
@@ -384,6 +393,7 @@ void SyncCheck::Pulled() {
   pages_ = {};
   awaited_.clear();
   tags_.clear();
+  unread_failures_.clear();
   confirmed_.reset();
   states_.fill(kPageDisconnected);
   custom_time_state_ = kPageDisconnected;
@@ -422,7 +432,11 @@ bool SyncCheck::FollowsUnkept(std::int32_t page) const {
 bool SyncCheck::MayReadSaved(std::int32_t page) const {
   if (Pending(page) || FollowsUnkept(page)) return false;
   if (!is_model_page(page)) return page >= 0 && page < kPageCount;
-  return std::none_of(awaited_.begin(), awaited_.end(), [](const Awaited& a) { return a.writes.settings; });
+  // Settings still to come, or written by a failed sync no read has
+  // followed yet, may not be what the page shows.
+  return std::none_of(awaited_.begin(), awaited_.end(), [](const Awaited& a) { return a.writes.settings; }) &&
+         std::none_of(unread_failures_.begin(), unread_failures_.end(),
+                      [](const UnreadFailure& f) { return f.settings; });
 }
 
 const ScheduleData* SyncCheck::ScheduleToKeep() const {

@@ -145,9 +145,9 @@ class SyncCheck {
   void NotKept(Awaited& sync, SyncAnswer& answer);
   PageMarks* marks(std::int32_t page);
   const PageMarks* marks(std::int32_t page) const;
-  // The order of the sync sent with this tag, or 0 for none known; forgets
-  // the syncs before it, which no later stamp can name.
-  std::uint64_t Resolve(SyncTag tag);
+  // The order of the sync sent with this tag, or 0 for none known; for a
+  // read, forgets the syncs before it, which no later read can name.
+  std::uint64_t Resolve(SyncTag tag, bool forget_earlier);
 
   // Whether the page holds choices the recorder has not confirmed (changed
   // since its last sync, its last sync not kept, or its settings or clock
@@ -182,6 +182,13 @@ class SyncCheck {
   // The syncs a later stamp may still name, in send order: tag and order.
   std::deque<std::pair<SyncTag, std::uint64_t>> tags_;
   std::unique_ptr<ScheduleData> confirmed_;
+  // Syncs whose write failed and that no read has begun after since: the
+  // recorder may hold part of them, which reads begun earlier do not show.
+  struct UnreadFailure {
+    std::uint64_t order;
+    bool settings;  // it wrote settings of its own
+  };
+  std::vector<UnreadFailure> unread_failures_;
   std::array<std::int32_t, kPageCount> states_{};
   std::int32_t custom_time_state_;
 };

@@ -945,6 +945,64 @@ TEST(SyncCheckTags, AReadBackIsNeverTakenForALaterSyncsHoweverManyAreInFlight) {
   }
 }
 
+// A full read gathers its schedule blocks one by one, so a failed write of a
+// later sync may reach the check before a read that began earlier.
+TEST(SyncCheckTags, AFailureBeforeTheEndOfAnEarlierReadLeavesThatRead) {
+  using namespace by_hand;
+  SettingsRecord old;
+  old[0] = 1;
+  SyncCheck check;
+  check.Read(ReadOf(0, old), K53(kP));
+  SyncWrites settings;
+  settings.settings = true;
+  settings.record[0] = 2;
+  settings.bytes.set(0);
+  check.Sent(kP, 1, std::move(settings), K53(kP));
+  SyncWrites clock;
+  clock.clock = true;
+  check.Sent(kT, 2, std::move(clock), K53(kP));
+  EXPECT_TRUE(check.WriteFailed(2, K53(kP)).box);
+  // The read that began after the first sync's write: the recorder dropped it.
+  const SyncAnswer read = check.Read(ReadOf(1, old), K53(kP));
+  EXPECT_TRUE(read.box);
+  EXPECT_EQ(read.not_kept, std::vector<std::int32_t>{kP});
+  EXPECT_EQ(check.State(kP), kPageNotSynced);
+}
+
+TEST(SyncCheckTags, AReadBegunBeforeAFailedWriteDoesNotShowWhatItWrote) {
+  using namespace by_hand;
+  SettingsRecord old;
+  old[0] = 1;
+  SyncCheck check;
+  check.Read(ReadOf(0, old), K53(kP));
+  check.Read(ReadOf(0, old), K53(kP));
+  EXPECT_EQ(check.State(kP), kPageSynced);
+  // The Settings page sends other settings and a schedule; the settings are
+  // written, a block is refused.
+  SyncWrites writes;
+  writes.settings = true;
+  writes.record[0] = 2;
+  writes.record[kSettingAutoOnOff] = kAutoOnOffScheduled;
+  writes.bytes.set(0);
+  writes.bytes.set(kSettingAutoOnOff);
+  writes.schedule = std::make_unique<ScheduleData>(3);
+  check.Sent(kS, 1, std::move(writes), K53(kP));
+  check.WriteFailed(1, K53(kP));
+  EXPECT_NE(check.State(kP), kPageSynced);
+  // A read that began before those writes ends now: it shows the old settings,
+  // which the recorder may no longer hold.
+  check.Read(ReadOf(0, old), K53(kP));
+  EXPECT_NE(check.State(kP), kPageSynced);
+  // One that began after them shows what the recorder holds.
+  SettingsRecord now = old;
+  now[0] = 2;
+  now[kSettingAutoOnOff] = kAutoOnOffScheduled;
+  const SyncAnswer after = check.Read(ReadOf(1, now), K53(kP));
+  EXPECT_NE(std::find(after.reload.begin(), after.reload.end(), kP), after.reload.end());
+  // It records by a schedule the recorder may hold half of.
+  EXPECT_NE(check.State(kP), kPageSynced);
+}
+
 TEST(SyncCheckClock, TheClockIsKeptWithinFiveSecondsOfTheTimeWritten) {
   using namespace by_hand;
   struct Case {
