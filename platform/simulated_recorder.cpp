@@ -162,6 +162,8 @@ struct SimulatedRecorder::State {
   bool block_descriptor = false;
   bool forget = false;
   int forget_page = -1;
+  std::int64_t clock_skew = 0;
+  int clock_skews_left = 0;
 
   int fail_count = 0;
   int short_count = 0;
@@ -407,6 +409,11 @@ struct SimulatedRecorder::State {
       case 0x24: {
         ClockPage written;
         std::copy(data, data + n, written.begin());
+        if (clock_skews_left > 0) {
+          --clock_skews_left;
+          // 32 bits wrap, as the field does.
+          put_u32(written.data(), get_u32(written.data()) + static_cast<std::uint32_t>(clock_skew));
+        }
         set_clock(written);
         break;
       }
@@ -553,6 +560,12 @@ void SimulatedRecorder::forget_writes(bool forget, int page) {
   std::lock_guard<std::mutex> hold(state_->lock);
   state_->forget = forget;
   state_->forget_page = page < 0 ? -1 : (page & 0x3F);
+}
+
+void SimulatedRecorder::skew_next_clock_writes(std::int64_t seconds, int count) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->clock_skew = seconds;
+  state_->clock_skews_left = std::max(count, 0);
 }
 
 void SimulatedRecorder::set_block_descriptor(bool present) {

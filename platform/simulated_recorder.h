@@ -106,6 +106,12 @@ class SimulatedRecorder {
   // nothing of it is kept, as a recorder that drops what it is sent.
   void forget_writes(bool forget, int page = -1);
 
+  // The next `count` clock writes the recorder keeps are answered GOOD and
+  // keep the written time plus `seconds` (which may be negative), as a
+  // recorder whose clock does not take the time it is sent; a count of 0
+  // or less takes back what is still to come.
+  void skew_next_clock_writes(std::int64_t seconds, int count = 1);
+
   // MODE SENSE replies carry one 8-byte block descriptor before the page, as
   // some targets send although the recorder does not.
   void set_block_descriptor(bool present);

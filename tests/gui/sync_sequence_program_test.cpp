@@ -1,17 +1,24 @@
 // Seeded random walks through the whole program against the simulated
 // recorder: choices on both pages of a model, schedule edits in the real
 // editor, syncs of every page against a recorder that keeps, drops, refuses,
-// loses read-backs or answers slowly (with a second sync before the first one
-// settles), clock syncs, device-change reads, pulls and plugs. After every
-// step that settles the window must keep four promises:
+// loses read-backs, sets its clock off or answers slowly (with a second sync
+// before the first one settles, and once a run more syncs in flight than a
+// byte counts), clock syncs, device-change reads, pulls and plugs, of the
+// same recorder or of one without a stored schedule. After every step that
+// settles the window must keep four promises:
 //  1. a page that reads saved holds what the recorder holds;
 //  2. a choice the user made or confirmed stays until the recorder is read
 //     holding it, the user replaces it or the recorder is pulled;
 //  3. the "could not be written" box comes where a sync was not kept, and
 //     only there, at most one per full read; a sync answered GOOD is read back;
 //  4. a model page that shows what the recorder holds, with nothing of its own
-//     pending, does not say "Settings Not Sync" (and reads saved once its own
-//     kept sync was read back).
+//     pending, does not say "Settings Not Sync"; and once a kept sync of
+//     either model page was read back, with nothing sent since and no sync
+//     unsettled, such a page reads saved where the recorder holds its counted
+//     bytes and, if it shows scheduled recording, the schedule the editor
+//     shows. A sync of the page not kept stays its own until a later read
+//     shows the recorder holding all it shows; a schedule it sent and the
+//     recorder did not keep, until the page or a schedule is synced again.
 // BRELVO_SEQUENCE_SEED picks the seed of a run; a failure prints the seed and
 // every step so far, with the parameters each one drew. BRELVO_SEQUENCE_TRACE
 // prints every step as it runs.
@@ -71,6 +78,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kDefaultSeed = 20261216;
 constexpr std::uint64_t kMoreSeeds[] = {7, 4242};
+// Steps of a run on each seed.
+constexpr int kK53Steps = 180;
+constexpr int kKtv86Steps = 140;
 constexpr int kAny = -100;   // a step parameter drawn when the step runs
 constexpr int kPcTime = -1;  // a clock sync of the PC's time
 constexpr int kClockSlackSeconds = 5;
@@ -142,6 +152,12 @@ bool SameSchedule(const ScheduleData* a, const ScheduleData* b) {
   return a->type() == b->type() && a->slots() == b->slots();
 }
 
+// Whether a recorder with the stored schedule `held` holds `wanted`: one
+// that stores none holds no schedule at all, not even an empty one.
+bool HoldsSchedule(const ScheduleData* held, const ScheduleData* wanted) {
+  return held != nullptr && wanted != nullptr && SameSchedule(held, wanted);
+}
+
 std::string Tasks(const ScheduleData* s) {
   if (s == nullptr) return "none";
   std::ostringstream out;
@@ -188,19 +204,30 @@ struct Behaviour {
   Fault refusal = Fault::kCheckCondition;
   int refuseBlock = -1;  // only a write whose byte 1 (a schedule's block, the settings' resolution) is this
   int lostReads = 0;     // full reads that break off at the information page
+  std::int64_t clockSkew = 0;  // the step's first clock write the recorder keeps is kept this many seconds off
   // A drop or refusal of the settings page starts once the step's first
   // write has landed, so it meets the follow-up sync only.
   bool forFollowUp = false;
 };
 
-enum class Kind { kChoose, kEditSchedule, kSync, kClockSync, kDeviceChange, kModuleRead, kPull, kPlug, kSwitchMode, kTab };
+// kBurst: syncs of a model page as fast as the test can click, on a slow
+// recorder, more of them than a byte counts.
+enum class Kind { kChoose, kEditSchedule, kSync, kClockSync, kDeviceChange, kModuleRead, kPull, kPlug, kSwitchMode, kTab, kBurst };
 // What the user does after a sync, before it settles.
-enum class Then { kNone, kClockSync, kOtherModeSync, kModelSync, kToOption, kToDateTime, kPull };
+enum class Then { kNone, kClockSync, kOtherModeSync, kModelSync, kSamePageSync, kToOption, kToDateTime, kPull };
+constexpr int kScheduleOff = -2;  // a follow-up's choice: scheduled recording off
+
+// A plug: the recorder as it was pulled, one without a stored schedule, or
+// the same one with its schedule blocks cleared.
+constexpr int kSameRecorder = 0, kFreshRecorder = 1, kClearedBlocks = 2;
+
+constexpr int kBurstDelayMs = 12;
+constexpr int kBurstSyncs = 265;
 
 struct Step {
   explicit Step(Kind k) : kind(k) {}
   Kind kind;
-  int a = kAny;  // kChoose: byte (Settings page) or profile; kEditSchedule: first slot; kClockSync: custom day
+  int a = kAny;  // kChoose: byte (Settings page) or profile; kEditSchedule: first slot; kClockSync: custom day; kPlug: which recorder
   int b = kAny;  // kChoose: code; kEditSchedule: slots (0: Cancel)
   Behaviour recorder;
   Then then = Then::kNone;
@@ -244,6 +271,7 @@ struct SentSyncRecord {
   std::unique_ptr<ScheduleData> schedule;
   bool clock = false;
   std::int64_t clockTime = 0;
+  bool customTime = false;
   SteadyClock::time_point sentAt;
   // Parts a later sync wrote again: their failure need not be told any more.
   bool settingsReplaced = false, scheduleReplaced = false, clockReplaced = false;
@@ -258,6 +286,21 @@ struct SentSyncRecord {
     return (failedSettings && !settingsReplaced) || (failedSchedule && !scheduleReplaced) ||
            (failedClock && !clockReplaced);
   }
+  // The same sync sent again.
+  std::shared_ptr<SentSyncRecord> Again() const {
+    auto again = std::make_shared<SentSyncRecord>();
+    again->step = step;
+    again->page = page;
+    again->settings = settings;
+    again->record = record;
+    again->bytes = bytes;
+    if (schedule) again->schedule = std::make_unique<ScheduleData>(*schedule);
+    again->clock = clock;
+    again->clockTime = clockTime;
+    again->customTime = customTime;
+    again->sentAt = sentAt;
+    return again;
+  }
 };
 using SyncPtr = std::shared_ptr<SentSyncRecord>;
 
@@ -269,6 +312,15 @@ struct PageTrack {
   bool unsent = false;   // changed since its last sync was sent
   bool unkept = false;   // its last sync was not kept
   SyncPtr last;          // its last sync
+  bool scheduleEdit = false;  // a schedule confirmed from it, the page not synced since
+  // The step in which a sync of the page was found not kept (0: none), while
+  // the page has not been synced in a later step and no read in a later step
+  // has shown the recorder holding what the page shows.
+  int failedKnownAt = 0;
+  // The step in which a sync of the page with a schedule no later sync wrote
+  // again was found not kept (0: none): that schedule stays the page's to
+  // send, until the page or a schedule is synced in a later step.
+  int scheduleFailedAt = 0;
 };
 
 struct Snapshot {
@@ -305,6 +357,8 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     refusal_ = -1;
     stepNumber_ = 0;
     syncsSent_ = 0;
+    burstAt_ = 0;
+    burstDone_ = false;
     WriteConfig(std::string("CurrentLanguage=text:en_US\nCurrentSettingsMode=number:") +
                 std::to_string(model.mode) + "\n");
     Start();
@@ -325,6 +379,8 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   }
 
   void RunRandom(int count) {
+    // Once a run, more syncs in flight than a byte counts.
+    burstAt_ = stepNumber_ + 1 + Draw(count);
     for (int i = 0; i < count && !failed_; ++i) ASSERT_NO_FATAL_FAILURE(Run(NextStep()));
   }
 
@@ -334,23 +390,81 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   bool Chance(int percent) { return Draw(100) < percent; }
 
   Step NextStep() {
-    if (!Connected()) return Chance(80) ? Step(Kind::kPlug) : SwitchMode();
+    if (!Connected()) {
+      if (!Chance(80)) return SwitchMode();
+      // Now and then a recorder that stores no schedule.
+      Step s(Kind::kPlug);
+      s.a = Chance(30) ? (Chance(50) ? kFreshRecorder : kClearedBlocks) : kSameRecorder;
+      return s;
+    }
+    if (!burstDone_ && burstAt_ > 0 && stepNumber_ + 1 >= burstAt_) return Step(Kind::kBurst);
+    if (IsModelPage(Current()) && Shown(Current())[kSettingAutoOnOff] == kAutoOnOffScheduled &&
+        !HoldsSchedule(StoredSchedule(recorder_, row_->schedule_type).get(), frame()->GetDeviceState().schedule()) &&
+        Chance(25)) {
+      // A schedule the recorder does not hold yet, on a page that records by
+      // it: its write dropped or its read-backs lost, and the page synced
+      // again (often without scheduled recording) before it is checked.
+      Behaviour b;
+      b.delayMs = schedule_block_count(row_->schedule_type) > 4 ? 3 : 5;
+      if (Chance(50)) b.lostReads = 1 + Draw(2);
+      if (b.lostReads == 0 || Chance(60)) b.dropPage = kPageSchedule;
+      Step s = Sync(b);
+      if (Chance(70)) {
+        s.then = Then::kSamePageSync;
+        s.thenA = Chance(75) ? kScheduleOff : kAny;
+      }
+      return s;
+    }
     const int roll = Draw(100);
     if (roll < 30) return Step(Kind::kChoose);
     if (roll < 38) return Step(Kind::kEditSchedule);
     if (roll < 62) {
+      if (refusal_ < 0 && (Current() == kPageTime || IsModelPage(Current())) && Chance(20)) {
+        // A sync the recorder drops part of (what the page shows and the
+        // recorder does not hold, where there is such a part), still awaited
+        // when the write of the sync that follows it is refused.
+        Behaviour b;
+        b.delayMs = schedule_block_count(row_->schedule_type) > 4 ? 3 : 5;
+        b.refusal = Chance(50) ? Fault::kFail : Fault::kCheckCondition;
+        if (Current() == kPageTime) {
+          b.dropPage = kPageClock;
+          b.refusePage = kPageSettings;
+        } else {
+          const SettingsRecord shown = Shown(Current());
+          const bool settingsHeld = Holds(SettingsRecord(recorder_.settings()), shown, ShownBytes(Current(), shown));
+          const bool scheduleNotHeld =
+              shown[kSettingAutoOnOff] == kAutoOnOffScheduled &&
+              !HoldsSchedule(StoredSchedule(recorder_, row_->schedule_type).get(), frame()->GetDeviceState().schedule());
+          b.dropPage = settingsHeld && scheduleNotHeld ? kPageSchedule : kPageSettings;
+          b.refusePage = kPageClock;
+        }
+        return Sync(b, Current() == kPageTime || Chance(40) ? Then::kModelSync : Then::kClockSync);
+      }
       Step s = Sync(RandomBehaviour(false));
-      if (s.recorder.delayMs > 0 && s.recorder.lostReads == 0 && Chance(60)) {
-        static const Then kThens[] = {Then::kClockSync, Then::kOtherModeSync, Then::kToOption, Then::kToDateTime,
-                                      Then::kOtherModeSync, Then::kClockSync, Then::kPull};
-        s.then = kThens[Draw(Chance(5) ? 7 : 6)];
+      // Reads lost under a follow-up leave both syncs to later reads.
+      if (s.recorder.delayMs > 0 && (s.recorder.lostReads == 0 || Chance(40)) && Chance(60)) {
+        static const Then kThens[] = {Then::kClockSync,    Then::kOtherModeSync, Then::kToOption,
+                                      Then::kToDateTime,   Then::kOtherModeSync, Then::kClockSync,
+                                      Then::kSamePageSync, Then::kSamePageSync,  Then::kPull};
+        s.then = kThens[Draw(Chance(5) ? 9 : 8)];
         if (s.then == Then::kClockSync && Chance(40)) s.then = Then::kModelSync;
         if (s.then == Then::kOtherModeSync) s.thenA = Chance(70) ? kAny : -1;
+        // Scheduled recording off leaves the first sync's schedule its own.
+        if (s.then == Then::kSamePageSync) s.thenA = Chance(55) ? kScheduleOff : Chance(70) ? kAny : -1;
         if (s.then == Then::kOtherModeSync && Chance(30)) s.leaveTo = Chance(50) ? kTabDateTime : kTabOption;
-        if (s.then == Then::kOtherModeSync && Chance(50)) {
+        if ((s.then == Then::kOtherModeSync || s.then == Then::kSamePageSync) && Chance(50)) {
           s.recorder.forFollowUp = true;
           if (s.recorder.dropPage >= 0) s.recorder.dropPage = kPageSettings;
           if (s.recorder.refusePage >= 0) s.recorder.refusePage = kPageSettings;
+        }
+        if (s.then == Then::kClockSync || s.then == Then::kModelSync) {
+          // The clock write set off, or refused while the other sync is awaited.
+          if (Chance(30)) {
+            s.recorder.clockSkew = RandomSkew();
+          } else if (Chance(35) && s.recorder.refusePage < 0 && refusal_ < 0) {
+            s.recorder.refusePage = kPageClock;
+            s.recorder.refusal = Chance(50) ? Fault::kFail : Fault::kCheckCondition;
+          }
         }
       }
       return s;
@@ -368,28 +482,45 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
 
   Behaviour RandomBehaviour(bool clock) {
     Behaviour b;
+    static const int kPages[] = {kPageSettings, kPageSchedule, kPageClock};
     const int roll = Draw(100);
-    if (roll < 35) {
+    if (roll < 33) {
       // keeps everything
-    } else if (roll < 60) {
-      static const int kPages[] = {kPageSettings, kPageSchedule, kPageClock};
+    } else if (roll < 56) {
       b.dropPage = clock ? kPageClock : kPages[Draw(Chance(80) ? 2 : 3)];
-    } else if (roll < 78) {
+    } else if (roll < 71) {
       if (refusal_ < 0) {
-        static const int kPages[] = {kPageSettings, kPageSchedule};
         b.refusePage = clock ? kPageClock : kPages[Draw(2)];
+        b.refusal = Chance(50) ? Fault::kFail : Fault::kCheckCondition;
+      }
+    } else if (roll < 80) {
+      // A drop and a refusal, of two pages (a clock write's refusal is a
+      // follow-up's).
+      const int dropped = clock ? 2 : Draw(3);
+      b.dropPage = kPages[dropped];
+      if (refusal_ < 0) {
+        b.refusePage = dropped == 0 ? kPageSchedule : dropped == 1 ? kPageSettings : kPages[Draw(2)];
         b.refusal = Chance(50) ? Fault::kFail : Fault::kCheckCondition;
       }
     } else {
       b.lostReads = 1 + Draw(2);
       if (Chance(40)) b.dropPage = clock ? kPageClock : (Chance(50) ? kPageSettings : kPageSchedule);
     }
+    if (clock && Chance(30)) b.clockSkew = RandomSkew();
     if (Chance(30)) {
       // The KTV86 reads eight blocks: a slow one takes long enough with less.
       static const int kDelays[] = {5, 15, 25};
       b.delayMs = kDelays[Draw(3)] / (schedule_block_count(row_->schedule_type) > 4 ? 2 : 1);
     }
     return b;
+  }
+
+  // How far off a clock write is kept: within the program's 5 s and just
+  // outside them (with room for the second the times are taken to), then
+  // minutes and hours.
+  std::int64_t RandomSkew() {
+    static const std::int64_t kSkews[] = {3, -3, 7, -7, 75, -1800, 3 * 3600, -9 * 3600};
+    return kSkews[Draw(8)];
   }
 
   static std::string Describe(const Behaviour& b) {
@@ -403,6 +534,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
           (b.refuseBlock >= 0 ? " with byte 1 = " + std::to_string(b.refuseBlock) : std::string()) +
           (b.refusal == Fault::kFail ? " (call fails)" : " (CHECK CONDITION)"));
     if (b.lostReads > 0) add("loses " + std::to_string(b.lostReads) + " full read(s)");
+    if (b.clockSkew != 0) add("keeps a clock write " + std::to_string(b.clockSkew) + " s off");
     if (b.forFollowUp && (b.dropPage >= 0 || b.refusePage >= 0)) add("for the follow-up's settings only");
     const std::string text = out.str();
     return text.empty() ? "keeps all" : text;
@@ -452,7 +584,10 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
         EXPECT_TRUE(WaitForStatus("DVR Disconnected")) << StatusText();
         break;
       case Kind::kPlug:
-        ASSERT_NO_FATAL_FAILURE(DoPlug());
+        ASSERT_NO_FATAL_FAILURE(DoPlug(step.a));
+        break;
+      case Kind::kBurst:
+        DoBurst();
         break;
       case Kind::kSwitchMode:
         DoSwitchMode();
@@ -467,6 +602,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     Settle();
     recorder_.forget_writes(false);
     recorder_.set_request_delay_ms(0);
+    recorder_.skew_next_clock_writes(0, 0);
     Check();
     if (std::getenv("BRELVO_SEQUENCE_TRACE") != nullptr) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started).count();
@@ -569,6 +705,31 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     track.unsent = true;
   }
 
+  // Scheduled recording off on the current model page: another choice of
+  // its row on the Settings page, a profile without it on the Profiles page.
+  void ChooseUnscheduled() {
+    const int id = Current();
+    if (id == row_->settings_page) {
+      auto* page = dynamic_cast<app_pageSettingsRows*>(ModelPage(id));
+      SettingOptionGroup* row = page->RowOf(kSettingAutoOnOff);
+      if (row == nullptr || Shown(id)[kSettingAutoOnOff] != kAutoOnOffScheduled) return;
+      for (int i = 0; i < row->GetCount(); ++i) {
+        const int code = row->GetChoice(i)->GetValue();
+        if (code != kAutoOnOffScheduled && row->GetChoice(i)->GetRadio()->IsEnabled()) {
+          DoChoose(kSettingAutoOnOff, code);
+          return;
+        }
+      }
+    } else if (id == row_->profiles_page) {
+      const ProfilesPageSpec& presets = ProfilesPageSpecOf(row_->profiles_page);
+      std::vector<int> unscheduled;
+      for (std::size_t i = 0; i < presets.count; ++i) {
+        if (presets.Preset(i).ToRecord()[kSettingAutoOnOff] != kAutoOnOffScheduled) unscheduled.push_back(static_cast<int>(i));
+      }
+      if (!unscheduled.empty()) DoChoose(unscheduled[static_cast<std::size_t>(Draw(static_cast<int>(unscheduled.size())))], kAny);
+    }
+  }
+
   int ScheduledProfile() const {
     const ProfilesPageSpec& presets = ProfilesPageSpecOf(row_->profiles_page);
     for (std::size_t i = 0; i < presets.count; ++i) {
@@ -647,6 +808,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       confirmed_ = std::make_unique<ScheduleData>(*schedule);
       confirmedFrom_ = id;
       tracks_[id].unsent = true;
+      tracks_[id].scheduleEdit = true;
     }
   }
 
@@ -683,6 +845,30 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   // One click of the sync button on the current page, noted as the test
   // knows it; returns whether something was sent.
   bool SyncCurrent() {
+    const SyncPtr sync = NextSync();
+    if (!sync) return false;
+    if (!sync->clock && sync->record.IsBlank()) {
+      ++expectedChooseBoxes_;
+      Say("sync the " + Name(sync->page) + " with no profile chosen");
+      ClickSync();
+      return false;
+    }
+    if (!ClickSyncOf(*sync)) return false;
+    Sent(sync);
+    std::string what = "sync #" + std::to_string(sync->number) + " of the " + Name(sync->page);
+    if (sync->clock) {
+      what += sync->customTime ? " (custom time " + Utf8(wxDateTime(static_cast<time_t>(sync->clockTime)).FormatISOCombined(' ')) + ")"
+                               : " (PC time)";
+    } else if (sync->schedule) {
+      what += " (with schedule " + Tasks(sync->schedule.get()) + ")";
+    }
+    Say(what);
+    return true;
+  }
+
+  // What a click of the sync button on the current page sends, as the test
+  // knows it; null where it sends nothing.
+  SyncPtr NextSync() const {
     const int id = Current();
     auto sync = std::make_shared<SentSyncRecord>();
     sync->step = stepNumber_;
@@ -694,36 +880,31 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     } else if (IsModelPage(id)) {
       sync->record = Shown(id);
       sync->bytes = ShownBytes(id, sync->record);
-      if (sync->record.IsBlank()) {
-        ++expectedChooseBoxes_;
-        Say("sync the " + Name(id) + " with no profile chosen");
-        ClickSync();
-        return false;
-      }
-      sync->settings = true;
+      sync->settings = !sync->record.IsBlank();
       const ScheduleData* schedule = frame()->GetDeviceState().schedule();
-      if (sync->record[kSettingAutoOnOff] == kAutoOnOffScheduled && schedule != nullptr &&
+      if (sync->settings && sync->record[kSettingAutoOnOff] == kAutoOnOffScheduled && schedule != nullptr &&
           schedule_block_count(schedule->type()) > 0)
         sync->schedule = std::make_unique<ScheduleData>(*schedule);
     } else {
-      return false;
+      return nullptr;
     }
-    const std::uint8_t before = frame()->GetBridge()->last_sync().tag;
+    sync->customTime = customTime != 0;
     sync->clockTime = customTime != 0 ? customTime : now_as_standard_time();
     sync->sentAt = SteadyClock::now();
+    return sync;
+  }
+
+  bool ClickSyncOf(const SentSyncRecord& sync) {
+    const SyncTag before = frame()->GetBridge()->last_sync().tag;
     ClickSync();
-    if (frame()->GetBridge()->last_sync().tag == before) {
-      Fail(0, "the sync of the " + Name(id) + " sent nothing");
-      return false;
-    }
+    if (frame()->GetBridge()->last_sync().tag != before) return true;
+    Fail(0, "the sync of the " + Name(sync.page) + " sent nothing");
+    return false;
+  }
+
+  // What the test knows once a sync went out.
+  void Sent(const SyncPtr& sync) {
     sync->number = ++syncsSent_;
-    std::string what = "sync #" + std::to_string(sync->number) + " of the " + Name(id);
-    if (sync->clock) {
-      what += customTime != 0 ? " (custom time " + Utf8(wxDateTime(static_cast<time_t>(customTime)).FormatISOCombined(' ')) + ")" : " (PC time)";
-    } else if (sync->schedule) {
-      what += " (with schedule " + Tasks(sync->schedule.get()) + ")";
-    }
-    Say(what);
     for (const SyncPtr& other : syncs_) {
       if (sync->settings) other->settingsReplaced = true;
       if (sync->schedule) other->scheduleReplaced = true;
@@ -732,18 +913,59 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     if (sync->clock) {
       lastClock_ = sync;
     } else {
-      PageTrack& track = tracks_[id];
+      PageTrack& track = tracks_[sync->page];
       track.unsent = false;
       track.unkept = false;
+      track.scheduleEdit = false;
+      // A failure found in an earlier step is the page's no longer; one its
+      // earlier syncs meet from now on is.
+      if (track.failedKnownAt < stepNumber_) track.failedKnownAt = 0;
+      if (track.scheduleFailedAt < stepNumber_) track.scheduleFailedAt = 0;
       track.last = sync;
       lastModelSync_ = sync;
-      if (sync->schedule) lastScheduleSync_ = sync;
+      if (sync->schedule) {
+        lastScheduleSync_ = sync;
+        for (auto& other : tracks_) {
+          other.second.scheduleEdit = false;
+          if (other.second.scheduleFailedAt < stepNumber_) other.second.scheduleFailedAt = 0;
+        }
+      }
       // The other page's choice is replaced by this one.
-      tracks_[id == row_->settings_page ? row_->profiles_page : row_->settings_page].pending = false;
+      tracks_[sync->page == row_->settings_page ? row_->profiles_page : row_->settings_page].pending = false;
     }
     syncs_.push_back(sync);
     stepSyncs_.push_back(sync);
-    return true;
+  }
+
+  // Syncs of the current model page, clicked as fast as the test can while
+  // the recorder takes 12 ms a request: more than a byte counts are in
+  // flight before the first one is read back. Scheduled recording is turned
+  // off first, so the recorder's log holds all the step's requests.
+  void DoBurst() {
+    burstDone_ = true;
+    if (!ToModelPage()) return;
+    const int id = Current();
+    if (Shown(id).IsBlank() || Shown(id)[kSettingAutoOnOff] == kAutoOnOffScheduled) ChooseUnscheduled();
+    const SyncPtr first = NextSync();
+    if (!first || !first->settings || first->schedule) {
+      Say("no burst: the " + Name(id) + " has scheduled recording or no profile");
+      return;
+    }
+    const int count = kBurstSyncs + Draw(36);
+    std::vector<SyncPtr> burst;
+    recorder_.set_request_delay_ms(kBurstDelayMs);
+    for (int i = 0; i < count; ++i) {
+      SyncPtr sync = i == 0 ? first : first->Again();
+      if (!ClickSyncOf(*sync)) break;
+      burst.push_back(std::move(sync));
+    }
+    // All of them are in flight now; the rest is answered at once.
+    recorder_.set_request_delay_ms(0);
+    for (const SyncPtr& sync : burst) Sent(sync);
+    if (!burst.empty())
+      Say(std::to_string(burst.size()) + " syncs #" + std::to_string(burst.front()->number) + "-#" +
+          std::to_string(burst.back()->number) + " of the " + Name(id) + " as fast as the test clicks, the recorder " +
+          std::to_string(kBurstDelayMs) + " ms a request meanwhile");
   }
 
   // Faults of pages other than the settings page take effect at once; those
@@ -779,6 +1001,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     if (IsModelPage(Current()) && Shown(Current()).IsBlank()) b.lostReads = 0;
     Say("recorder " + Describe(b));
     recorder_.set_request_delay_ms(b.delayMs);
+    if (b.clockSkew != 0) recorder_.skew_next_clock_writes(b.clockSkew);
     if (b.lostReads > 0) {
       recorder_.inject_fault(Fault::kCheckCondition, false, kPageInfo, b.lostReads * kPageReadAttempts);
       lostLeft_ += b.lostReads * kPageReadAttempts;
@@ -825,6 +1048,16 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
         if (step.thenA != -1) DoChoose(step.thenA, step.thenB);
         SyncCurrent();
         break;
+      case Then::kSamePageSync:
+        if (Current() == kPageTime) {
+          PrepareClock(step.thenA == kAny || step.thenA == kScheduleOff ? (Chance(50) ? kPcTime : Draw(4700)) : step.thenA);
+        } else if (step.thenA == kScheduleOff) {
+          ChooseUnscheduled();
+        } else if (step.thenA != -1) {
+          DoChoose(step.thenA, step.thenB);
+        }
+        SyncCurrent();
+        break;
       case Then::kToOption:
         Say("Option tab");
         ClickTab(kTabOption);
@@ -847,7 +1080,27 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     }
   }
 
-  void DoPlug() {
+  void DoPlug(int which) {
+    if (which == kFreshRecorder) {
+      // Faults waiting in the pulled one go with it.
+      const ProfilesPageSpec& presets = ProfilesPageSpecOf(row_->profiles_page);
+      const int profile = Draw(static_cast<int>(presets.count));
+      recorder_ = SimulatedRecorder(model_.name, "1.0");
+      const SettingsRecord settings = presets.Preset(static_cast<std::size_t>(profile)).ToRecord();
+      SimulatedRecorder::Block block;
+      std::copy(settings.begin(), settings.end(), block.begin());
+      recorder_.set_settings(block);
+      lostLeft_ = 0;
+      refusal_ = -1;
+      Say("another recorder, with no stored schedule, the settings of profile " + std::to_string(profile) +
+          " and the PC's time");
+    } else if (which == kClearedBlocks) {
+      SimulatedRecorder::Block cleared;
+      cleared.fill(0xFF);
+      for (unsigned b = 0; b < schedule_block_count(row_->schedule_type); ++b)
+        recorder_.set_schedule_block(static_cast<std::uint8_t>(b), cleared);
+      Say("its schedule blocks cleared");
+    }
     Say("plug");
     Plug(recorder_);
     AwaitRelay();
@@ -971,7 +1224,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
           // Nothing of the page changes while it is dropped.
           if (c.page == kPageSettings) sync.failedSettings = !Holds(dropBase_.settings, sync.record, sync.bytes);
           if (c.page == kPageSchedule && sync.schedule)
-            sync.failedSchedule = !SameSchedule(dropBase_.schedule.get(), sync.schedule.get());
+            sync.failedSchedule = !HoldsSchedule(dropBase_.schedule.get(), sync.schedule.get());
         }
       } else if (c.opcode == scsi_layout::kOpModeSense6 && c.page == kPageInfo) {
         if (lostLeft_ > 0) {
@@ -1028,6 +1281,16 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       PageTrack* track = IsModelPage(sync->page) ? &tracks_[sync->page] : nullptr;
       if (track != nullptr && track->last == sync && !sync->kept) track->unkept = true;
     }
+    // Syncs of a model page found not kept in this step: refused now, or
+    // read back now.
+    for (const SyncPtr& sync : syncs_) {
+      if (sync->kept || !IsModelPage(sync->page) || pulled) continue;
+      if ((sync->refused && sync->step == stepNumber_) || (sync->checked && sync->checkedStep == stepNumber_)) {
+        tracks_[sync->page].failedKnownAt = stepNumber_;
+        if (sync->schedule && !sync->scheduleReplaced) tracks_[sync->page].scheduleFailedAt = stepNumber_;
+      }
+    }
+    readNow_ = !cleanReads.empty() && !pulled;
 
     // Promise 3, part two: the boxes.
     int failedBoxes = 0, chooseBoxes = 0;
@@ -1138,6 +1401,9 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       if (found != tracks_.end()) {
         const PageTrack& t = found->second;
         out << "; test: " << (t.pending ? "choice pending, " : "") << (t.unsent ? "unsent, " : "") << (t.unkept ? "unkept, " : "")
+            << (t.scheduleEdit ? "schedule confirmed, " : "")
+            << (t.failedKnownAt > 0 ? "a sync found not kept at step " + std::to_string(t.failedKnownAt) + ", " : "")
+            << (t.scheduleFailedAt > 0 ? "its schedule not kept at step " + std::to_string(t.scheduleFailedAt) + ", " : "")
             << "last sync " << (t.last ? "#" + std::to_string(t.last->number) : std::string("none"));
       }
       out << "\n";
@@ -1158,6 +1424,13 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   void CheckPages() {
     const SettingsRecord held(recorder_.settings());
     const std::unique_ptr<ScheduleData> stored = StoredSchedule(recorder_, row_->schedule_type);
+    // Every sync so far answered: refused, or read back.
+    const bool settled = std::all_of(syncs_.begin(), syncs_.end(), [](const SyncPtr& s) { return s->checked || s->refused; });
+    // The last sync of a model page was kept and read back, and nothing was
+    // sent after that read (a step's syncs all go out before its reads come).
+    const bool keptAndRead =
+        lastModelSync_ && lastModelSync_->kept && lastModelSync_->checked &&
+        std::all_of(syncs_.begin(), syncs_.end(), [&](const SyncPtr& s) { return s->step <= lastModelSync_->checkedStep; });
     for (const int id : {row_->settings_page, row_->profiles_page}) {
       layout_Page* page = frame()->GetPage(id);
       PageTrack& track = tracks_[id];
@@ -1171,7 +1444,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       if (state == kPageSynced) {
         if (!showsRecorder) Fail(1, "the " + Name(id) + " reads saved, but the recorder holds" + Differences(held, shown, bytes));
         const SyncPtr& last = track.last;
-        if (last && last->schedule && last == lastScheduleSync_ && !awaited && !SameSchedule(stored.get(), last->schedule.get()))
+        if (last && last->schedule && last == lastScheduleSync_ && !awaited && !HoldsSchedule(stored.get(), last->schedule.get()))
           Fail(1, "the " + Name(id) + " reads saved, but the recorder's schedule is " + Tasks(stored.get()) +
                       ", its sync #" + std::to_string(last->number) + " wrote " + Tasks(last->schedule.get()));
       }
@@ -1187,16 +1460,37 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
         }
       }
 
-      // 4. Showing the recorder with nothing pending is no "Not Sync".
-      // A schedule confirmed from the page is its own until the recorder holds it.
-      const bool ownPending = track.unsent || track.unkept || awaited || (confirmed_ && confirmedFrom_ == id);
+      // 4. What is the page's own: a choice not sent, its sync still
+      // awaited, a schedule confirmed from it until the recorder holds it,
+      // a schedule its sync sent and the recorder did not keep; a sync of it
+      // found not kept counts until a later read shows the recorder holding
+      // all the page shows (the schedule only where it shows scheduled
+      // recording).
+      const SyncPtr& last = track.last;
+      const bool scheduled = shown[kSettingAutoOnOff] == kAutoOnOffScheduled;
+      const bool holdsAll = showsRecorder && (!scheduled || HoldsSchedule(stored.get(), frame()->GetDeviceState().schedule()));
+      const bool nothingOwn =
+          !track.unsent && (!last || last->checked || last->refused) && !track.scheduleEdit && track.scheduleFailedAt == 0;
+      if (track.failedKnownAt > 0 && stepNumber_ > track.failedKnownAt && readNow_ && settled && nothingOwn && holdsAll)
+        track.failedKnownAt = 0;
+
+      // Showing the recorder with nothing of its own pending is no "Not Sync".
+      const bool ownPending = track.unsent || track.unkept || awaited || (confirmed_ && confirmedFrom_ == id) ||
+                              track.scheduleFailedAt > 0 || track.failedKnownAt > 0;
       if (showsRecorder && !ownPending && state == kPageNotSynced)
         Fail(4, "the " + Name(id) + " says Not Sync, though it shows what the recorder holds and has nothing pending");
-      const SyncPtr& last = track.last;
       if (showsRecorder && !ownPending && last && last->kept && last->checked && last == lastModelSync_ && state != kPageSynced &&
           state != kPageNotSynced)
         Fail(4, "the " + Name(id) + "'s sync #" + std::to_string(last->number) +
                     " was kept and read back, but the page does not read saved");
+
+      // And it reads saved after a kept sync of either model page, read back
+      // with nothing sent since and no sync unsettled, where the recorder
+      // holds all it shows.
+      if (keptAndRead && settled && nothingOwn && track.failedKnownAt == 0 && holdsAll && state != kPageSynced)
+        Fail(4, "the " + Name(id) + " shows what the recorder holds" + (scheduled ? " (its schedule too)" : "") +
+                    " with nothing of its own pending, after sync #" + std::to_string(lastModelSync_->number) +
+                    " was kept and read back, but reads " + StateName(state));
     }
 
     // 2. The confirmed schedule stays what the editor and the next sync use.
@@ -1250,6 +1544,10 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   int dropFrom_ = 0;
   Snapshot stepStart_, dropBase_;
 
+  bool readNow_ = false;  // a full read of the step got past the information page
+  int burstAt_ = 0;       // the step of the run's burst of syncs
+  bool burstDone_ = false;
+
   std::size_t stepBoxes_ = 0;
   int expectedChooseBoxes_ = 0;
   bool noCardAllowed_ = false;
@@ -1267,18 +1565,24 @@ std::vector<std::uint64_t> Seeds() {
   return seeds;
 }
 
+// Every third seed starts with a recorder that stores no schedule.
+ModelCase ForSeed(ModelCase model, std::uint64_t seed) {
+  model.storedSchedule = seed % 3 != 0;
+  return model;
+}
+
 TEST_F(SyncSequenceTest, RandomStepsOnK53KeepThePromises) {
   for (const std::uint64_t seed : Seeds()) {
     // Even seeds start in Custom Mode, odd ones in Express Mode.
-    ASSERT_NO_FATAL_FAILURE(Begin(seed % 2 == 0 ? kK53Custom : kK53Express, seed));
-    ASSERT_NO_FATAL_FAILURE(RunRandom(80));
+    ASSERT_NO_FATAL_FAILURE(Begin(ForSeed(seed % 2 == 0 ? kK53Custom : kK53Express, seed), seed));
+    ASSERT_NO_FATAL_FAILURE(RunRandom(kK53Steps));
   }
 }
 
 TEST_F(SyncSequenceTest, RandomStepsOnKTV86KeepThePromises) {
   for (const std::uint64_t seed : Seeds()) {
-    ASSERT_NO_FATAL_FAILURE(Begin(kKtv86Custom, seed));
-    ASSERT_NO_FATAL_FAILURE(RunRandom(60));
+    ASSERT_NO_FATAL_FAILURE(Begin(ForSeed(kKtv86Custom, seed), seed));
+    ASSERT_NO_FATAL_FAILURE(RunRandom(kKtv86Steps));
   }
 }
 
@@ -1353,6 +1657,20 @@ TEST_F(SyncSequenceTest, CustomSyncOvertakenByAProfileSyncLeavesTheCustomPageInS
     Step sync = Sync(b, Then::kOtherModeSync, 1);
     sync.leaveTo = c.leaveTo;
     ASSERT_NO_FATAL_FAILURE(RunSteps({Choose(kSettingAutoOnOff, 1), Choose(kSettingResolution, 2), sync}));
+  }
+}
+
+// A slow recorder, 12 ms a request, and syncs of the Custom page clicked as
+// fast as the test can: more of them than a byte counts are in flight before
+// the first read-back. The recorder keeps them all: no box, and the page
+// reads saved once they are read back.
+TEST_F(SyncSequenceTest, MoreSyncsInFlightThanAByteCountsAreAllReadBackAsSaved) {
+  ASSERT_NO_FATAL_FAILURE(Begin(kK53Custom, kDefaultSeed));
+  ASSERT_NO_FATAL_FAILURE(RunSteps({Choose(kSettingAutoOnOff, 1), Choose(kSettingResolution, 2), Step(Kind::kBurst)}));
+  if (!failed_) {
+    EXPECT_GT(syncsSent_, 255);
+    EXPECT_EQ(StatusText(), "Settings Saved");
+    for (const gui_test::SeenDialog& seen : catcher_->seen) EXPECT_NE(seen.message, kWriteFailedMessage.message);
   }
 }
 

@@ -304,6 +304,48 @@ TEST_F(SimulatedRecorderTest, ClockStartsAtThePcTimeAndRunsOnFromEachWrite) {
   drives_->pull('F');
 }
 
+TEST_F(SimulatedRecorderTest, SkewedClockWritesKeepTheWrittenTimePlusTheSkew) {
+  recorder_.set_clock_running(false);
+  DeviceRecord r = record();
+  const auto write_then_read = [&](std::int64_t time) {
+    r.time = time;
+    EXPECT_TRUE(write_time_page(r));
+    DeviceRecord back = record();
+    EXPECT_TRUE(read_time_page(back));
+    return back.time;
+  };
+  // One write, then the clock takes the time again.
+  recorder_.skew_next_clock_writes(8);
+  EXPECT_EQ(write_then_read(1700000000), 1700000008);
+  EXPECT_EQ(write_then_read(1700000000), 1700000000);
+
+  // Behind by hours, for two writes; a dropped write is not one of them.
+  recorder_.skew_next_clock_writes(-3 * 3600, 2);
+  recorder_.forget_writes(true, 0x24);
+  EXPECT_EQ(write_then_read(1600000000), 1700000000);
+  recorder_.forget_writes(false);
+  EXPECT_EQ(write_then_read(1600000000), 1600000000 - 3 * 3600);
+  EXPECT_EQ(write_then_read(1600000100), 1600000100 - 3 * 3600);
+  EXPECT_EQ(write_then_read(1600000200), 1600000200);
+
+  // Neither is a refused write, and a count of 0 takes the skew back.
+  recorder_.skew_next_clock_writes(3);
+  recorder_.inject_fault(SimulatedRecorder::Fault::kFail, true, 0x24);
+  r.time = 1500000000;
+  EXPECT_FALSE(write_time_page(r));
+  EXPECT_EQ(write_then_read(1500000000), 1500000003);
+  recorder_.skew_next_clock_writes(3);
+  recorder_.skew_next_clock_writes(0, 0);
+  EXPECT_EQ(write_then_read(1500000000), 1500000000);
+
+  // Other pages are written as sent.
+  recorder_.skew_next_clock_writes(5);
+  for (int i = 0; i < 48; ++i) r.settings[i] = static_cast<std::uint8_t>(i);
+  ASSERT_TRUE(write_settings_page(r));
+  EXPECT_EQ(recorder_.settings()[4], 4);
+  EXPECT_EQ(write_then_read(1500000000), 1500000005);
+}
+
 TEST_F(SimulatedRecorderTest, FailingAndShortRequestsComeInTheNumbersAsked) {
   recorder_.fail_next_requests(2);
   DeviceRecord r = record();
