@@ -102,7 +102,9 @@ struct Behaviour {
   std::int64_t clock_off = 0;  // the recorder's clock ends this far from the time written
 };
 
-enum class Kind { kSettings, kBlock, kBlockZero, kTime, kRead };
+// kReadEnd: the rest of a full read whose first pages were read earlier, as
+// the bridge asks for a schedule's further blocks one by one.
+enum class Kind { kSettings, kBlock, kBlockZero, kTime, kRead, kReadEnd };
 
 struct Request {
   explicit Request(Kind k, SyncTag t = 0) : kind(k), tag(t) {}
@@ -113,6 +115,8 @@ struct Request {
   Block block{};
   std::int64_t time = 0;
   Behaviour behaviour;
+  RecorderRead begun;         // kReadEnd: what was read first
+  int failures_before = 0;    // kReadEnd: failed writes the window had been told of then
 };
 
 // One sync as the test knows it: what it wrote and what the recorder did.
@@ -298,6 +302,7 @@ class Sequence {
     Note("pull");
     connected_ = false;
     queue_.clear();
+    reads_ending_ = 0;
     lose_reads_ = 0;
     check_.Pulled();
     for (auto& s : syncs_) s->settled = true;
@@ -453,7 +458,26 @@ class Sequence {
         --lose_reads_;
         return;
       }
-      Deliver();
+      RecorderRead read = BeginRead();
+      // Now and then the further blocks come after other requests; reads
+      // end in the order they began, as the bridge asks for blocks in turn.
+      if (schedule_block_count(read.blocks[0][0]) > 1 &&
+          (reads_ending_ > 0 || std::uniform_int_distribution<int>(0, 99)(rng_) < 50)) {
+        Request end(Kind::kReadEnd);
+        end.begun = std::move(read);
+        end.failures_before = failures_;
+        queue_.push_back(std::move(end));
+        ++reads_ending_;
+        return;
+      }
+      EndRead(read);
+      Deliver(read, failures_);
+      return;
+    }
+    if (request.kind == Kind::kReadEnd) {
+      --reads_ending_;
+      EndRead(request.begun);
+      Deliver(request.begun, request.failures_before);
       return;
     }
     last_write_tag_ = request.tag;
@@ -495,6 +519,7 @@ class Sequence {
         if (!b.drop_clock) clock_ = request.time + b.clock_off;
         break;
       case Kind::kRead:
+      case Kind::kReadEnd:
         break;
     }
     if (request.kind != Kind::kBlock) {
@@ -546,6 +571,7 @@ class Sequence {
     }
     if (answer.read_again) queue_.push_back(Request(Kind::kRead));
     ++boxes_;
+    ++failures_;
     failed_since_read_ = true;
   }
 
@@ -570,24 +596,37 @@ class Sequence {
     return held != nullptr && SameSchedule(held, device_schedule_.get());
   }
 
-  // A full read reached the window: what the bridge and the window do.
-  void Deliver() {
+  // A full read's first pages: information, clock, settings, block 0.
+  RecorderRead BeginRead() const {
     RecorderRead read;
     read.stamp = last_write_tag_;
     read.settings = recorder_settings_;
-    if (stored_) {
-      read.blocks = *stored_;
-    } else {
-      Block none;
-      none.fill(0xFF);
-      read.blocks.push_back(none);
-    }
+    Block none;
+    none.fill(0xFF);
+    read.blocks.push_back(stored_ ? (*stored_)[0] : none);
     read.time = clock_;
     read.clock.write_tag = clock_tag_;
     read.clock.written = clock_written_;
-    Note("  read stamped " + std::to_string(read.stamp));
+    return read;
+  }
+  // ... and the further blocks of a stored schedule, as they are now.
+  void EndRead(RecorderRead& read) const {
+    if (!stored_ || schedule_block_count(read.blocks[0][0]) == 0) return;
+    for (int b = 1; b < kBlocks; ++b) read.blocks.push_back((*stored_)[static_cast<std::size_t>(b)]);
+  }
+
+  // A full read reached the window: what the bridge and the window do.
+  // failures_before: the failed writes the window had been told of when its
+  // first pages were read; a write that failed since may have written what
+  // it does not show.
+  void Deliver(const RecorderRead& read, int failures_before) {
+    const bool stale = failures_before != failures_;
+    Note("  read stamped " + std::to_string(read.stamp) + (stale ? ", begun before a failure" : ""));
     ++reads_;
-    failed_since_read_ = false;
+    if (!stale) {
+      failed_since_read_ = false;
+      confirms_at_read_ = confirms_;
+    }
 
     // Which awaited syncs this read shows were not kept, as the user sees
     // it, and whether it shows a sync of a model page kept.
@@ -636,7 +675,7 @@ class Sequence {
     // A page whose sync was not kept, which the recorder now holds all of,
     // has its choice confirmed.
     for (std::int32_t page : {kS, kP}) {
-      if (!unkept_[page] || unsent_[page] || Awaited(page)) continue;
+      if (stale || !unkept_[page] || unsent_[page] || Awaited(page)) continue;
       if (!SameCounted(Shown(page), read.settings)) continue;
       if ((ShowsSchedule(Shown(page)) || schedule_edit_[page]) && !HoldsEditorsSchedule()) continue;
       unkept_[page] = false;
@@ -703,7 +742,8 @@ class Sequence {
         // ... and the schedule it records by, as its last sync sent it.
         const SyncRecord* last = last_sync_.count(page) != 0 ? last_sync_.at(page) : nullptr;
         if (last != nullptr && last->schedule && last->settled && ShowsSchedule(Shown(page))) {
-          bool holds = false;
+          // (or the one the editor shows, where the recorder holds that)
+          bool holds = held != nullptr && SameSchedule(held, device_schedule_.get());
           for (const auto& s : syncs_) {
             if (s->order >= last->order && s->schedule && SameSchedule(held, s->schedule.get())) holds = true;
           }
@@ -719,7 +759,7 @@ class Sequence {
       // ... and, after a kept sync of either model page, with nothing
       // pending at all, it reads saved once a read has shown that.
       if (Flag(saved_due_, page) && !own && !AnyUnsettled() && !failed_since_read_ && shows_recorder &&
-          (!ShowsSchedule(Shown(page)) || HoldsEditorsSchedule())) {
+          (!ShowsSchedule(Shown(page)) || (HoldsEditorsSchedule() && confirms_ == confirms_at_read_))) {
         ASSERT_EQ(state, kPageSynced) << "page " << page << " holds what the recorder holds but does not read saved\n"
                                       << Log();
       }
@@ -751,6 +791,9 @@ class Sequence {
   int lose_reads_ = 0;
   int reads_ = 0;  // full reads that reached the window
   bool failed_since_read_ = false;
+  int failures_ = 0;  // failed writes the window was told of
+  int confirms_at_read_ = 0;  // schedules confirmed when a read last began after every failure
+  int reads_ending_ = 0;  // reads begun whose further blocks are still queued
   bool connected_ = false;
 
   // The window: what it shows besides the states.
