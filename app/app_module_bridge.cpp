@@ -66,7 +66,7 @@ void app_module_bridge::handle_message(ModuleMessage* message) {
       if (message->payload == nullptr) return;
       const auto* failed = static_cast<const std::uint8_t*>(message->payload);
       notification.record.drive_letter = failed[0];
-      for (std::size_t i = 0; i < kRecordTagBytes; ++i) notification.tag |= static_cast<SyncTag>(failed[1 + i]) << (8 * i);
+      notification.tag = tag_from_bytes(failed + 1);
       break;
     }
     case MSG_DATA_READ: {

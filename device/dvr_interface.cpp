@@ -416,7 +416,7 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
     // is told, and keeps what the user chose.
     if (has_medium(letter)) {
       std::uint8_t failed[kWriteFailedSize] = {static_cast<std::uint8_t>(letter)};
-      for (std::size_t i = 0; i < kRecordTagBytes; ++i) failed[1 + i] = static_cast<std::uint8_t>(tag >> (8 * i));
+      put_tag_bytes(failed + 1, tag);
       if (void* payload = make_payload_copy(failed, sizeof failed)) notify(MSG_WRITE_FAILED, payload);
     } else {
       gone(letter);

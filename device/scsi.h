@@ -47,17 +47,20 @@ constexpr std::size_t kRecordTagByte = 0;
 using SyncTag = std::uint32_t;
 constexpr std::size_t kRecordTagBytes = 4;
 
-inline void put_sync_tag(DeviceRecord& record, SyncTag tag) {
-  for (std::size_t i = 0; i < kRecordTagBytes; ++i)
-    record.information[kRecordTagByte + i] = static_cast<std::uint8_t>(tag >> (8 * i));
+// A tag's four bytes, little-endian, at `bytes`.
+inline void put_tag_bytes(std::uint8_t* bytes, SyncTag tag) {
+  for (std::size_t i = 0; i < kRecordTagBytes; ++i) bytes[i] = static_cast<std::uint8_t>(tag >> (8 * i));
 }
 
-inline SyncTag sync_tag_of(const DeviceRecord& record) {
+inline SyncTag tag_from_bytes(const std::uint8_t* bytes) {
   SyncTag tag = 0;
-  for (std::size_t i = 0; i < kRecordTagBytes; ++i)
-    tag |= static_cast<SyncTag>(record.information[kRecordTagByte + i]) << (8 * i);
+  for (std::size_t i = 0; i < kRecordTagBytes; ++i) tag |= static_cast<SyncTag>(bytes[i]) << (8 * i);
   return tag;
 }
+
+inline void put_sync_tag(DeviceRecord& record, SyncTag tag) { put_tag_bytes(record.information + kRecordTagByte, tag); }
+
+inline SyncTag sync_tag_of(const DeviceRecord& record) { return tag_from_bytes(record.information + kRecordTagByte); }
 
 // MSG_WRITE_FAILED's payload: the drive letter, then the failed sync's tag
 // (little-endian), so byte 1 is the tag's low byte.

@@ -53,6 +53,15 @@ std::unique_ptr<ScheduleData> read_schedule(const RecorderRead& read) {
   return returned_schedule(read, blocks);
 }
 
+// The read shows the recorder holding every byte of `record` that counts.
+bool holds_bytes(const SettingsRecord& record, const std::bitset<kSettingsRecordSize>& bytes,
+                 const RecorderRead& read) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.test(i) && read.settings[i] != record[i]) return false;
+  }
+  return true;
+}
+
 bool is_model_page(std::int32_t page) { return page >= 0 && page < kPageCount && page != kPageTime && page != kPageOption; }
 
 }  // namespace
@@ -168,11 +177,7 @@ void SyncCheck::Sent(std::int32_t page, SyncTag tag, SyncWrites writes, const Sh
 
 bool SyncCheck::Kept(const Awaited& sync, const RecorderRead& read) const {
   const SyncWrites& w = sync.writes;
-  if (w.settings) {
-    for (std::size_t i = 0; i < w.bytes.size(); ++i) {
-      if (w.bytes.test(i) && read.settings[i] != w.record[i]) return false;
-    }
-  }
+  if (w.settings && !holds_bytes(w.record, w.bytes, read)) return false;
   if (w.schedule) {
     const std::unique_ptr<ScheduleData> held =
         returned_schedule(read, schedule_block_count(w.schedule->type()));
@@ -212,11 +217,7 @@ bool SyncCheck::ShowsSchedule(const PageMarks& m) const {
 }
 
 bool SyncCheck::HoldsShownSettings(const PageMarks& m, const RecorderRead& read) const {
-  if (!m.shown_known) return false;
-  for (std::size_t i = 0; i < m.shown_bytes.size(); ++i) {
-    if (m.shown_bytes.test(i) && read.settings[i] != m.shown[i]) return false;
-  }
-  return true;
+  return m.shown_known && holds_bytes(m.shown, m.shown_bytes, read);
 }
 
 SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {

@@ -58,7 +58,8 @@ struct ShownPages {
   std::int32_t profiles_page = -1;
 };
 
-// What a read or a failed write showed: pages whose sync was kept, pages
+// What a read or a failed write showed: pages whose sync was kept (or whose
+// choice, not kept before, a read showed the recorder holding), pages
 // whose sync was not kept (they keep the user's choices and say so), the
 // model pages to load the read's settings into, and whether the "could not
 // be written" box is due (once).
