@@ -18,6 +18,7 @@
 #include "pages/page_manager.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/gui_font.h"
+#include "platform/gui/native_radio.h"
 #include "widgets/control_ids.h"
 #include "widgets/layout_DateTimePicker.h"
 #include "widgets/layout_ScolledPanel.h"
@@ -48,6 +49,7 @@ wxRadioButton* NewSourceRadio(wxWindow* parent, const wxString& caption, int y, 
                               int indicatorWidth) {
   auto* radio = new wxRadioButton(parent, ID_TIME_SOURCE, caption, wxPoint(kRadioX, y), kRadioSize, style,
                                   wxDefaultValidator, "radioButton");
+  native_radio::ReportChangesOnly(radio);
   radio->SetFont(font);
   const int needed = indicatorWidth + gui_font::TextExtent(radio, caption, font).x;
   if (needed > kRadioSize.x) radio->SetSize(needed, kRadioSize.y);

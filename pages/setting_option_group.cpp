@@ -5,6 +5,7 @@
 
 #include "device/settings_record.h"
 #include "platform/gui/gui_font.h"
+#include "platform/gui/native_radio.h"
 #include "widgets/control_ids.h"
 
 namespace {
@@ -38,6 +39,7 @@ void SettingChoice::Create(wxWindow* parent, int x, int top, long radioStyle) {
   const wxString radioLabel = wxGetTranslation(wxString());
   radio_ = new wxRadioButton(parent, ID_SETTING_CHOICE, radioLabel, wxDefaultPosition,
                              gui_font::RadioSize(parent, radioLabel), radioStyle, wxDefaultValidator, "radioButton");
+  native_radio::ReportChangesOnly(radio_);
   // The label is shown as the caller gave it.
   label_ = gui_font::NewFittedText(parent, text_, wxNullFont);
   Place(x, top);

@@ -4,6 +4,7 @@
 
 #include "pages/layout_Page.h"
 #include "platform/gui/gui_font.h"
+#include "platform/gui/native_radio.h"
 #include "widgets/control_ids.h"
 
 namespace {
@@ -29,6 +30,7 @@ void ProfileItem::CreateControls(wxWindow* panel, int rowWidth, int top, const w
   // No group-start flag: all rows of a page form one exclusive group.
   radio_ = new wxRadioButton(panel, ID_SETTING_CHOICE, wxString(), wxDefaultPosition,
                              gui_font::RadioSize(panel, wxString()), 0, wxDefaultValidator, "radioButton");
+  native_radio::ReportChangesOnly(radio_);
   // As a button created at its default size.
   radio_->SetMinSize(wxDefaultSize);
   const wxSize radioSize = radio_->GetSize();

@@ -14,6 +14,7 @@
 
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/catalog_text.h"
+#include "platform/gui/native_radio.h"
 #include "widgets/control_ids.h"
 #include "widgets/widget_place.h"
 
@@ -139,6 +140,8 @@ TaskConfigDialog::TaskConfigDialog(wxWindow* parent, const wxString& title, cons
                                   wxRB_GROUP, wxDefaultValidator, "radioButton");
   radioTriggering = new wxRadioButton(panel, ID_TRIGGER_MODE, _("Triggering record"), wxPoint(35, 75),
                                       wxDefaultSize, 0, wxDefaultValidator, "radioButton");
+  native_radio::ReportChangesOnly(radioAlways);
+  native_radio::ReportChangesOnly(radioTriggering);
   radioAlways->SetValue(true);
   radioTriggering->SetValue(false);
 
