@@ -4,6 +4,7 @@
 // event and changes the choice, and the arrow keys still move the choice.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/uiaction.h>
 
@@ -15,6 +16,7 @@
 #include "pages/app_pageTime.h"
 #include "pages/profiles/app_pageProfilesList.h"
 #include "pages/settings/settings_rows_page.h"
+#include "platform/gui/native_radio.h"
 #include "platform/simulated_recorder.h"
 #include "schedule/editor/task_config_dialog.h"
 #include "tests/gui/gui_test_util.h"
@@ -229,12 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Date Time Updated", "Date Time Updated"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
-// The task dialog's two modes: a click on the mode already chosen must not
-// reset the rows as a change to "Always record" does.
-class TaskModeClickTest : public ::testing::Test {
+// Radio buttons on a frame of their own, clicked for real.
+class ClickFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame_ = new wxFrame(nullptr, wxID_ANY, "task modes");
+    frame_ = new wxFrame(nullptr, wxID_ANY, "choices");
     frame_->Show();
   }
   void TearDown() override {
@@ -247,7 +248,44 @@ class TaskModeClickTest : public ::testing::Test {
   RealInput input_;
 };
 
-TEST_F(TaskModeClickTest, TheChosenModeTakesNoClick) {
+// What the program itself does to a button leaves no trace on the next click:
+// a choice it selected takes no click, and the events it sends itself pass.
+TEST_F(ClickFrameTest, TheProgramsOwnChangesDoNotCountAsClicks) {
+  auto* panel = new wxPanel(frame_);
+  auto* first = new wxRadioButton(panel, wxID_ANY, "first", wxPoint(20, 20), wxDefaultSize, wxRB_GROUP);
+  auto* second = new wxRadioButton(panel, wxID_ANY, "second", wxPoint(20, 60));
+  for (wxRadioButton* radio : {first, second}) native_radio::ReportChangesOnly(radio);
+  int events = 0;
+  panel->Bind(wxEVT_RADIOBUTTON, [&](wxCommandEvent&) { ++events; });
+  frame_->SetClientSize(200, 120);
+  frame_->Raise();
+  WaitUntilDrawn(second);
+  ASSERT_TRUE(first->GetValue());
+
+  // Selected by the program, as a page loads what the recorder holds.
+  second->SetValue(true);
+  ASSERT_TRUE(input_.Click(second));
+  EXPECT_EQ(events, 0);
+  first->SetValue(true);
+  second->SetValue(true);
+  ASSERT_TRUE(input_.Key(WXK_SPACE, second));
+  EXPECT_EQ(events, 0);
+
+  // An event the program sends passes, selected or not.
+  wxCommandEvent sent(wxEVT_RADIOBUTTON, second->GetId());
+  sent.SetEventObject(second);
+  second->GetEventHandler()->ProcessEvent(sent);
+  EXPECT_EQ(events, 1);
+
+  ASSERT_TRUE(input_.Click(first));
+  EXPECT_EQ(events, 2);
+  EXPECT_TRUE(first->GetValue());
+  EXPECT_FALSE(second->GetValue());
+}
+
+// The task dialog's two modes: a click on the mode already chosen must not
+// reset the rows as a change to "Always record" does.
+TEST_F(ClickFrameTest, TheChosenTaskModeTakesNoClick) {
   // Records always, with "Normal Open" kept for the external input.
   SlotConfig initial;
   initial.field[kSlotRecording] = 1;
