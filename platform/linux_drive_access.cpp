@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,13 @@ constexpr char kLastLetter = 'Z';
 constexpr int kPeripheralCdRom = 5;
 
 int system_block_size(int fd, std::uint64_t* size) { return ::ioctl(fd, BLKGETSIZE64, size); }
+
+int system_open(const std::string& path, int flags) { return ::open(path.c_str(), flags); }
+
+bool read_only(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
+}
 
 char normal_letter(char letter) {
   return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -87,6 +95,7 @@ LinuxDriveAccess::LinuxDriveAccess() : LinuxDriveAccess(Options{}) {}
 LinuxDriveAccess::LinuxDriveAccess(Options options) : options_(std::move(options)) {
   if (!options_.sg_io) options_.sg_io = system_sg_io;
   if (!options_.block_size) options_.block_size = system_block_size;
+  if (!options_.open) options_.open = system_open;
 }
 
 void LinuxDriveAccess::refresh() {
@@ -138,7 +147,10 @@ VolumeHandle LinuxDriveAccess::open_volume(char letter) {
   const std::string name = device_of(letter);
   if (name.empty()) return kInvalidVolume;
   // O_NONBLOCK: a reader without a medium still opens, and never waits for one.
-  int fd = ::open((options_.root + "/dev/" + name).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  const std::string node = options_.root + "/dev/" + name;
+  int fd = options_.open(node, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  // A write-protected card: the recorder can still be found and read.
+  if (fd < 0 && errno == EROFS) fd = options_.open(node, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   return fd < 0 ? kInvalidVolume : static_cast<VolumeHandle>(fd);
 }
 
@@ -146,7 +158,15 @@ bool LinuxDriveAccess::pass_through(VolumeHandle volume,
                                     std::uint8_t (&buffer)[kPassThroughBufferSize],
                                     std::uint32_t& bytes_returned) {
   if (volume < 0 || volume > INT_MAX) return false;
-  return sg_pass_through(static_cast<int>(volume), buffer, bytes_returned, options_.sg_io);
+  const int fd = static_cast<int>(volume);
+  // What the user asked to write must not reach a medium the kernel opened
+  // read-only (it refuses such requests from users, but not from root):
+  // the write fails, and nothing moved.
+  if (sends_data_to_device(buffer) && read_only(fd)) {
+    refuse_unsent(buffer, bytes_returned);
+    return false;
+  }
+  return sg_pass_through(fd, buffer, bytes_returned, options_.sg_io);
 }
 
 bool LinuxDriveAccess::drive_geometry(VolumeHandle volume) {

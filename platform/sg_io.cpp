@@ -44,6 +44,15 @@ bool fits(std::uint32_t offset, std::uint32_t length) {
 
 int system_sg_io(int fd, sg_io_hdr_t* hdr) { return ::ioctl(fd, SG_IO, hdr); }
 
+bool sends_data_to_device(const std::uint8_t (&buffer)[kPassThroughBufferSize]) {
+  return buffer[kDataIn] == kDataOut && get_u32(buffer + kDataTransferLength) != 0;
+}
+
+void refuse_unsent(std::uint8_t (&buffer)[kPassThroughBufferSize], std::uint32_t& bytes_returned) {
+  put_u32(buffer + kDataTransferLength, 0);
+  bytes_returned = 0;
+}
+
 bool sg_pass_through(int fd, std::uint8_t (&buffer)[kPassThroughBufferSize],
                      std::uint32_t& bytes_returned, const SgIoFunction& sg_io) {
   bytes_returned = 0;
