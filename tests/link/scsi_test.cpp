@@ -320,6 +320,36 @@ TEST_F(ScsiTest, FailedRequestCopiesNothing) {
   EXPECT_TRUE(read_time_page(r));
 }
 
+TEST_F(ScsiTest, FailureLogGivesTheBytesActuallyMoved) {
+  struct Case {
+    const char* name;
+    std::function<void(SimulatedRecorder&)> fault;
+    bool call_failed;
+    std::uint8_t status;
+    std::uint32_t moved;
+  };
+  const Case cases[] = {
+      {"request fails", [](SimulatedRecorder& rec) { rec.fail_next_requests(1); }, true, 0, 0},
+      {"pulled during the request", [](SimulatedRecorder& rec) { rec.pull_during_request(0); }, true, 0, 0},
+      {"reply ends inside the page", [](SimulatedRecorder& rec) { rec.short_next_replies(1, 20); }, false, 0, 20},
+      {"refused with the whole length moved",
+       [](SimulatedRecorder& rec) { rec.inject_fault(SimulatedRecorder::Fault::kCheckCondition, false, 0x25); },
+       false, 2, 63},
+  };
+  for (const Case& c : cases) {
+    drives_->plug(kLetter, recorder_);
+    c.fault(recorder_);
+    DeviceRecord r = record();
+    EXPECT_FALSE(read_settings_page(r)) << c.name;
+    const ScsiFailure failure = last_scsi_failure();
+    EXPECT_EQ(failure.call_failed, c.call_failed) << c.name;
+    EXPECT_EQ(failure.status, c.status) << c.name;
+    EXPECT_EQ(failure.transferred, c.moved) << c.name;
+    const std::string moved = ", " + std::to_string(c.moved) + " bytes,";
+    EXPECT_NE(describe(failure).find(moved), std::string::npos) << c.name << ": " << describe(failure);
+  }
+}
+
 // A drive whose behaviour the test scripts: it can refuse opens and scribble
 // into the area while reporting a failed request.
 class ScriptedAccess : public platform::DriveAccess {
