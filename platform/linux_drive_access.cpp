@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace platform {
 namespace {
@@ -69,6 +68,19 @@ std::vector<std::string> entries(const std::string& folder) {
 // A kernel name is one path component; anything else in sysfs is not ours.
 bool plain_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The kernel separates the fields of a mounts line by one space and escapes
+// the blanks within them; every other byte, other white space included,
+// belongs to its field.
+bool first_mount_fields(const std::string& line, std::string& source, std::string& target) {
+  const std::size_t end_source = line.find(' ');
+  if (end_source == std::string::npos || end_source == 0) return false;
+  const std::size_t end_target = line.find(' ', end_source + 1);
+  source = line.substr(0, end_source);
+  target = line.substr(end_source + 1, end_target == std::string::npos ? std::string::npos
+                                                                       : end_target - end_source - 1);
+  return !target.empty();
 }
 
 }  // namespace
@@ -200,9 +212,8 @@ std::string LinuxDriveAccess::drive_root(char letter) {
   std::ifstream mounts(options_.root + "/proc/self/mounts");
   std::string line;
   while (std::getline(mounts, line)) {
-    std::istringstream fields(line);
     std::string source, target;
-    if (!(fields >> source >> target)) continue;
+    if (!first_mount_fields(line, source, target)) continue;
     source = unescape_mount_field(source);
     bool ours = devices.count(source) != 0;
     if (!ours && options_.root.empty() && !source.empty() && source[0] == '/') {

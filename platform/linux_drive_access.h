@@ -65,7 +65,7 @@ class LinuxDriveAccess : public DriveAccess {
 };
 
 // Undoes the octal escapes (\040 for a blank, \011, \012, \134) of a field of
-// /proc/self/mounts.
+// /proc/self/mounts, whose fields are separated by single spaces.
 std::string unescape_mount_field(const std::string& field);
 
 }  // namespace platform

@@ -242,6 +242,40 @@ TEST(LinuxDriveAccessTest, RootIsWhereTheDeviceOrAPartitionIsMounted) {
   EXPECT_FALSE(drives.root_file_exists('F', "info.dat"));
 }
 
+TEST(LinuxDriveAccessTest, MountTableIsSplitAtSpacesOnly) {
+  // The kernel escapes blank, tab, newline and backslash; every other byte
+  // stands raw, white space included, and belongs to the mount point.
+  struct Case {
+    const char* device;
+    const char* field;  // as the table holds it
+    const char* root;
+  };
+  const Case cases[] = {
+      {"sda", "/media/a\vb", "/media/a\vb"},
+      {"sdb", "/media/\vlead", "/media/\vlead"},
+      {"sdc", "/media/form\ffeed", "/media/form\ffeed"},
+      {"sdd", "/media/carriage\rreturn", "/media/carriage\rreturn"},
+      {"sde", "/media/raw\ttab", "/media/raw\ttab"},
+      {"sdf", "/media/escaped\\040blank/", "/media/escaped blank"},
+      {"sdg", "/media/trailing\v/", "/media/trailing\v"},
+      {"sdh", "/media/\\134\\011\\012", "/media/\\\t\n"},
+  };
+  FakeTree tree;
+  std::string table;
+  for (const Case& c : cases) {
+    tree.block(c.device, true);
+    table += std::string("/dev/") + c.device + " " + c.field + " vfat rw 0 0\n";
+  }
+  tree.write("/proc/self/mounts", table);
+  LinuxDriveAccess drives(options_for(tree));
+  char letter = 'D';
+  for (const Case& c : cases) {
+    EXPECT_EQ(drives.device_name(letter), c.device);
+    EXPECT_EQ(drives.drive_root(letter), c.root) << c.device;
+    ++letter;
+  }
+}
+
 TEST(LinuxDriveAccessTest, MountFieldsAreUnescaped) {
   struct Case {
     const char* field;
