@@ -191,6 +191,57 @@ class TimePageTest : public gui_test::PageFrameFixture {
     picker->GetText()->GetEventHandler()->ProcessEvent(event);
   }
 
+  // Characters as the text control reports them typed, one key each.
+  static void Chars(layout_FieldPicker* picker, const wxString& text) {
+    for (wxUniChar c : text) {
+      wxKeyEvent event(wxEVT_CHAR);
+      event.m_uniChar = static_cast<wxChar>(c.GetValue());
+      event.m_keyCode = c.GetValue() < 128 ? static_cast<int>(c.GetValue()) : WXK_NONE;
+      event.SetEventObject(picker->GetText());
+      picker->GetText()->GetEventHandler()->ProcessEvent(event);
+    }
+  }
+
+  // Where the text draws the middle of its character at that index.
+  static wxPoint CharMiddle(wxTextCtrl* text, long index) {
+    GtkEntry* entry = GTK_ENTRY(text->GetHandle());
+    const char* utf8 = gtk_entry_get_text(entry);
+    const int byte = static_cast<int>(g_utf8_offset_to_pointer(utf8, index) - utf8);
+    PangoRectangle at{};
+    pango_layout_index_to_pos(gtk_entry_get_layout(entry), gtk_entry_text_index_to_layout_index(entry, byte), &at);
+    int x = 0, y = 0;
+    gtk_entry_get_layout_offsets(entry, &x, &y);
+    return {x + PANGO_PIXELS(at.x + at.width / 2), y + PANGO_PIXELS(at.y + at.height / 2)};
+  }
+
+  static void Click(layout_FieldPicker* picker, long index) {
+    wxMouseEvent event(wxEVT_LEFT_DOWN);
+    event.SetPosition(CharMiddle(picker->GetText(), index));
+    event.SetEventObject(picker->GetText());
+    picker->GetText()->GetEventHandler()->ProcessEvent(event);
+  }
+
+  static void FocusLost(layout_FieldPicker* picker) {
+    wxFocusEvent event(wxEVT_KILL_FOCUS, picker->GetText()->GetId());
+    event.SetEventObject(picker->GetText());
+    picker->GetText()->GetEventHandler()->ProcessEvent(event);
+  }
+
+  // The selection on the text: the field selected, whole.
+  static std::pair<long, long> Selection(layout_FieldPicker* picker) {
+    long from = -1, to = -1;
+    picker->GetText()->GetSelection(&from, &to);
+    return {from, to};
+  }
+  static std::pair<long, long> DateRange(layout_FieldPicker* picker, int field) {
+    const picker_fields::Range r = picker_fields::DateFieldRange(picker->GetText()->GetValue(), field);
+    return {r.from, r.to};
+  }
+  static std::pair<long, long> TimeRange(layout_FieldPicker* picker, int field) {
+    const picker_fields::Range r = picker_fields::TimeFieldRange(picker->GetText()->GetValue(), field);
+    return {r.from, r.to};
+  }
+
   // Change events of the two pickers as the main window hears them.
   int CountChanges() {
     int* count = &changes_;
@@ -677,6 +728,202 @@ TEST_F(TimePageTest, TypedDatesAndTimesAreTakenOnlyWhenWhole) {
   Type(date, "01 Jan, 2009");
   EXPECT_EQ(CustomTimeReading::kRefused, page_->ReadCustomTime().outcome);
   EXPECT_EQ(2u, boxRecorder_.shown.size());
+}
+
+struct TypingCase {
+  const char* shown;  // the value before
+  int field;          // the field selected
+  const char* typed;
+  const char* after;  // the text after the keys
+  int fieldAfter;     // the field selected then
+  int changes;        // change events sent
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os) {
+  *os << c.shown << " field " << c.field << " typed \"" << c.typed << "\"";
+}
+
+// Digits replace the selected field's value at once and move on once the
+// field is full; a key that would give no value is refused, and the field
+// stays as it was.
+TEST_F(TimePageTest, DigitsTypedReplaceTheFieldAndMoveOnWhenItIsFull) {
+  EditCustom();
+  CountChanges();
+  layout_TimePicker* time = page_->GetTimePicker();
+  const TypingCase timeCases[] = {
+      {"15:22:07", 0, "08", "08:22:07", 1, 2},        // "0" is hour 00 at once
+      {"15:22:07", 0, "8", "08:22:07", 1, 1},         // no hour 8x: full at once
+      {"15:22:07", 0, "1", "01:22:07", 0, 1},         // may take a second digit
+      {"15:22:07", 0, "23", "23:22:07", 1, 2},
+      {"15:22:07", 0, "24", "02:22:07", 0, 1},        // no hour 24: the 4 refused
+      {"15:22:07", 0, "081530", "08:15:30", 2, 6},    // field after field
+      {"15:22:07", 0, "08:15:00", "08:15:00", 2, 5},  // a whole time typed
+      {"15:22:07", 0, "1:5:9", "01:05:09", 2, 3},     // a separator ends a field
+      {"15:22:07", 1, "59", "15:59:07", 2, 2},
+      {"15:22:07", 1, "6", "15:06:07", 2, 1},
+      {"15:22:07", 2, "5", "15:22:05", 2, 1},
+      {"15:22:07", 2, "599", "15:22:09", 2, 3},       // the last field starts again
+      {"15:22:07", 2, "07", "15:22:07", 2, 2},        // back to the value: each change told
+      {"15:22:07", 0, "a-", "15:22:07", 0, 0},        // letters, and a separator with nothing typed
+  };
+  for (const TypingCase& c : timeCases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    const picker_fields::Time t = *picker_fields::ParseTime(c.shown);
+    ASSERT_TRUE(time->SetTime(t.hour, t.minute, t.second));
+    time->SelectField(c.field);
+    const int before = changes_;
+    Chars(time, c.typed);
+    EXPECT_EQ(c.changes, changes_ - before);
+    EXPECT_EQ(c.after, time->GetText()->GetValue());
+    EXPECT_EQ(c.fieldAfter, time->GetField());
+    EXPECT_EQ(TimeRange(time, c.fieldAfter), Selection(time));
+    int hour = -1, minute = -1, second = -1;
+    time->GetTime(&hour, &minute, &second);
+    EXPECT_EQ(c.after, picker_fields::FormatTime({hour, minute, second}));
+  }
+
+  layout_DatePicker* date = page_->GetDatePicker();
+  const TypingCase dateCases[] = {
+      {"15 Mar, 2012", 0, "08", "08 Mar, 2012", 1, 2},
+      {"15 Mar, 2012", 0, "4", "04 Mar, 2012", 1, 1},          // no day 4x
+      {"15 Mar, 2012", 0, "31", "31 Mar, 2012", 1, 2},
+      {"30 Apr, 2012", 0, "31", "03 Apr, 2012", 0, 1},         // April has no 31st: refused
+      {"15 Feb, 2012", 0, "3", "03 Feb, 2012", 1, 1},          // no day 3x in February
+      {"15 Feb, 2011", 0, "29", "02 Feb, 2011", 0, 1},         // nor a 29th in 2011
+      {"15 Mar, 2012", 0, "00", "01 Mar, 2012", 0, 1},         // a 0 is the lowest day; no day 00
+      {"15 Mar, 2012", 0, "09", "09 Mar, 2012", 1, 2},
+      {"15 Mar, 2012", 1, "4", "15 Apr, 2012", 2, 1},          // the month by its number
+      {"15 Mar, 2012", 1, "12", "15 Dec, 2012", 2, 2},
+      {"15 Mar, 2012", 1, "13", "15 Jan, 2012", 1, 1},         // no month 13
+      {"15 Mar, 2012", 1, "09", "15 Sep, 2012", 2, 2},
+      {"31 Mar, 2012", 1, "04", "30 Apr, 2012", 2, 2},         // the month's last day
+      {"31 Mar, 2012", 1, "02", "29 Feb, 2012", 2, 2},
+      {"15 Mar, 2012", 2, "2015", "15 Mar, 2015", 2, 1},       // digits from the left
+      {"15 Mar, 2012", 2, "1999", "15 Mar, 1999", 2, 4},
+      {"15 Mar, 2012", 2, "0", "15 Mar, 2012", 2, 0},          // no year 0xxx
+      {"29 Feb, 2012", 2, "2020", "29 Feb, 2020", 2, 2},       // the day comes back with a leap year
+      {"29 Feb, 2012", 2, "2021", "28 Feb, 2021", 2, 2},
+      {"15 Mar, 2012", 0, "08032015", "08 Mar, 2015", 2, 5},   // a whole date typed
+      {"15 Mar, 2012", 0, "8.3.2015", "08 Mar, 2015", 2, 2},
+      {"15 Mar, 2012", 0, "1/3/2015", "01 Mar, 2015", 2, 2},
+      {"15 Mar, 2012", 1, "m", "15 Mar, 2012", 1, 0},
+  };
+  for (const TypingCase& c : dateCases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    const picker_fields::Date d = *picker_fields::ParseDate(c.shown);
+    date->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(d.day),
+                              static_cast<wxDateTime::Month>(d.month - 1), d.year));
+    date->SelectField(c.field);
+    const int before = changes_;
+    Chars(date, c.typed);
+    EXPECT_EQ(c.changes, changes_ - before);
+    EXPECT_EQ(c.after, date->GetText()->GetValue());
+    EXPECT_EQ(c.after, picker_fields::FormatDate({date->GetValue().GetYear(), date->GetValue().GetMonth() + 1,
+                                                  date->GetValue().GetDay()}));
+    EXPECT_EQ(c.fieldAfter, date->GetField());
+    EXPECT_EQ(DateRange(date, c.fieldAfter), Selection(date));
+  }
+  EXPECT_EQ("Custom Time Not Sync", Status());
+}
+
+// Left and Right go to the field beside, Home and End to the first and the
+// last; a click selects the field under it. A field left ends its typing:
+// the next digit there starts anew.
+TEST_F(TimePageTest, KeysAndClicksMoveBetweenFields) {
+  EditCustom();
+  CountChanges();
+  layout_TimePicker* time = page_->GetTimePicker();
+  layout_DatePicker* date = page_->GetDatePicker();
+  ASSERT_TRUE(time->SetTime(15, 22, 7));
+  date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
+  for (layout_FieldPicker* picker : {static_cast<layout_FieldPicker*>(time), static_cast<layout_FieldPicker*>(date)}) {
+    const bool isTime = picker == time;
+    auto range = [&](int field) { return isTime ? TimeRange(picker, field) : DateRange(picker, field); };
+    picker->SelectField(1);
+    const struct {
+      int key;
+      int field;
+    } moves[] = {{WXK_LEFT, 0}, {WXK_LEFT, 0}, {WXK_RIGHT, 1}, {WXK_RIGHT, 2}, {WXK_RIGHT, 2},
+                 {WXK_HOME, 0}, {WXK_END, 2},  {WXK_LEFT, 1}};
+    for (const auto& m : moves) {
+      Key(picker, m.key);
+      EXPECT_EQ(m.field, picker->GetField()) << m.key;
+      EXPECT_EQ(range(m.field), Selection(picker)) << m.key;
+    }
+    // A click on each character selects its field.
+    const wxString text = picker->GetText()->GetValue();
+    for (long i = 0; i < static_cast<long>(text.size()); ++i) {
+      if (!wxIsdigit(text[i]) && !wxIsalpha(text[i])) continue;
+      picker->SelectField(i == 0 ? 2 : 0);
+      Click(picker, i);
+      const int field = isTime ? picker_fields::TimeFieldAt(text, i) : picker_fields::DateFieldAt(text, i);
+      EXPECT_EQ(field, picker->GetField()) << text << " at " << i;
+      EXPECT_EQ(range(field), Selection(picker)) << text << " at " << i;
+    }
+    EXPECT_EQ(text, picker->GetText()->GetValue());
+  }
+  EXPECT_EQ(0, changes_);
+
+  // One digit in the hour, then Right: the minute starts anew, the hour stays.
+  time->SelectField(0);
+  Chars(time, "1");
+  Key(time, WXK_RIGHT);
+  Chars(time, "5");
+  EXPECT_EQ("01:05:07", time->GetText()->GetValue());
+  EXPECT_EQ(1, time->GetField());
+  // Likewise after a click, and after Up.
+  Click(time, 0);
+  Chars(time, "2");
+  Click(time, 1);
+  Chars(time, "3");
+  EXPECT_EQ("03:05:07", time->GetText()->GetValue());
+  time->SelectField(0);
+  Chars(time, "1");
+  Key(time, WXK_UP);
+  EXPECT_EQ("02:05:07", time->GetText()->GetValue());
+  Chars(time, "1");
+  EXPECT_EQ("01:05:07", time->GetText()->GetValue());
+  EXPECT_EQ(7, changes_);
+  // A caret put in the text by other means chooses its field.
+  time->GetText()->SetInsertionPoint(7);
+  EXPECT_EQ(2, time->GetField());
+  EXPECT_EQ(TimeRange(time, 2), Selection(time));
+}
+
+// What was typed stays when the picker loses the focus or Enter is pressed,
+// and is what a sync sends.
+TEST_F(TimePageTest, TypingIsKeptWhenThePickerIsLeft) {
+  EditCustom();
+  CountChanges();
+  layout_TimePicker* time = page_->GetTimePicker();
+  layout_DatePicker* date = page_->GetDatePicker();
+  ASSERT_TRUE(time->SetTime(15, 22, 7));
+  date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
+  time->SelectField(0);
+  Chars(time, "0");
+  FocusLost(time);
+  EXPECT_EQ("00:22:07", time->GetText()->GetValue());
+  Chars(time, "8");  // a new typing: the hour field was left
+  EXPECT_EQ("08:22:07", time->GetText()->GetValue());
+  date->SelectField(2);
+  Chars(date, "20");
+  FocusLost(date);
+  EXPECT_EQ("15 Mar, 2012", date->GetText()->GetValue());
+  date->SelectField(2);
+  Chars(date, "201");
+  Enter(date);
+  Chars(date, "1");  // the year starts anew
+  EXPECT_EQ("15 Mar, 1012", date->GetText()->GetValue());
+  date->SelectField(2);
+  Chars(date, "2011");
+  date->SelectField(1);
+  Chars(date, "1");
+  FocusLost(date);
+  EXPECT_EQ("15 Jan, 2011", date->GetText()->GetValue());
+  const CustomTimeReading reading = page_->ReadCustomTime();
+  ASSERT_EQ(CustomTimeReading::kTime, reading.outcome);
+  EXPECT_EQ(datetime_to_time_t(CivilTime{2011, 1, 15, 8, 22, 7}), reading.time);
+  EXPECT_TRUE(boxRecorder_.shown.empty());
 }
 
 // The calendar is built when it first drops down; a day chosen there is
