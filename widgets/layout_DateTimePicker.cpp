@@ -131,7 +131,6 @@ layout_FieldPicker::layout_FieldPicker(wxWindow* parent, wxWindowID id, const wx
 
   text_->Bind(wxEVT_TEXT, &layout_FieldPicker::OnTextChanged, this);
   text_->Bind(wxEVT_KEY_DOWN, &layout_FieldPicker::OnKeyDown, this);
-  text_->Bind(wxEVT_CHAR, &layout_FieldPicker::OnChar, this);
   text_->Bind(wxEVT_TEXT_ENTER, &layout_FieldPicker::OnTextEnter, this);
   text_->Bind(wxEVT_SET_FOCUS, &layout_FieldPicker::OnTextFocus, this);
   text_->Bind(wxEVT_KILL_FOCUS, &layout_FieldPicker::OnTextFocusLost, this);
@@ -235,18 +234,19 @@ void layout_FieldPicker::OnKeyDown(wxKeyEvent& event) {
       default:
         break;
     }
+    // A read-only text makes no character events: typing is taken here.
+    wxChar c = event.GetUnicodeKey();
+    if (key >= WXK_NUMPAD0 && key <= WXK_NUMPAD9) c = static_cast<wxChar>('0' + (key - WXK_NUMPAD0));
+    if (c != WXK_NONE && c >= ' ') {
+      TypeChar(c);
+      return;
+    }
   }
   if (OnSpecialKey(event)) return;
   event.Skip();
 }
 
-void layout_FieldPicker::OnChar(wxKeyEvent& event) {
-  const wxChar c = event.GetUnicodeKey();
-  if (c == WXK_NONE || (event.GetModifiers() & ~wxMOD_SHIFT) != 0 || c < ' ') {
-    // Tab, Enter, shortcuts: not typing.
-    event.Skip();
-    return;
-  }
+void layout_FieldPicker::TypeChar(wxChar c) {
   const int field = GetField();
   if (c >= '0' && c <= '9') {
     bool changed = false;

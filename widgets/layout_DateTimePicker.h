@@ -104,7 +104,8 @@ class layout_FieldPicker : public wxPanel {
  private:
   void OnTextChanged(wxCommandEvent& event);
   void OnKeyDown(wxKeyEvent& event);
-  void OnChar(wxKeyEvent& event);
+  // A character typed: a digit, a separator or one refused.
+  void TypeChar(wxChar c);
   void OnTextEnter(wxCommandEvent& event);
   void OnTextFocus(wxFocusEvent& event);
   void OnTextFocusLost(wxFocusEvent& event);

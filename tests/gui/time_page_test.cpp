@@ -191,12 +191,13 @@ class TimePageTest : public gui_test::PageFrameFixture {
     picker->GetText()->GetEventHandler()->ProcessEvent(event);
   }
 
-  // Characters as the text control reports them typed, one key each.
+  // Characters typed, one key each, as the text control reports their keys
+  // going down (a read-only text sends no character events).
   static void Chars(layout_FieldPicker* picker, const wxString& text) {
     for (wxUniChar c : text) {
-      wxKeyEvent event(wxEVT_CHAR);
+      wxKeyEvent event(wxEVT_KEY_DOWN);
       event.m_uniChar = static_cast<wxChar>(c.GetValue());
-      event.m_keyCode = c.GetValue() < 128 ? static_cast<int>(c.GetValue()) : WXK_NONE;
+      event.m_keyCode = c.GetValue() < 128 ? std::toupper(static_cast<int>(c.GetValue())) : WXK_NONE;
       event.SetEventObject(picker->GetText());
       picker->GetText()->GetEventHandler()->ProcessEvent(event);
     }
@@ -1213,6 +1214,76 @@ TEST_F(TimePageTest, ClickOnACalendarDayTakesItAndCloses) {
   EXPECT_TRUE(gui_test::WaitFor([date] { return !date->IsCalendarShown(); }));
   EXPECT_GE(changes_, changesAfterTurn);
   EXPECT_EQ(calendar->GetDate(), date->GetValue());
+  EXPECT_EQ("Custom Time Not Sync", Status());
+}
+
+
+// By real keys and clicks, as the user goes: a click into the hour, "08",
+// Tab out; the date's month by its number, Up, Left, Right.
+TEST_F(TimePageTest, PickersTakeRealKeysFieldByField) {
+  EditCustom();
+  CountChanges();
+  frame_->Raise();
+  gui_test::Yield();
+  layout_TimePicker* time = page_->GetTimePicker();
+  layout_DatePicker* date = page_->GetDatePicker();
+  ASSERT_TRUE(time->SetTime(15, 22, 7));
+  date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
+  wxUIActionSimulator input;
+  auto clickAt = [&input](wxTextCtrl* text, long index) {
+    input.MouseMove(text->ClientToScreen(CharMiddle(text, index)));
+    input.MouseClick();
+  };
+  auto typed = [&input](const char* keys) {
+    for (const char* k = keys; *k != 0; ++k) input.Char(*k);
+  };
+  auto settle = [] { gui_test::WaitFor([] { return false; }, 200); };
+
+  clickAt(time->GetText(), 1);
+  if (!gui_test::WaitFor([time] { return time->GetText()->HasFocus(); }))
+    GTEST_SKIP() << "the display gives no keyboard focus";
+  settle();
+  EXPECT_EQ(0, time->GetField());
+  typed("08");
+  EXPECT_TRUE(gui_test::WaitFor([time] { return time->GetText()->GetValue() == "08:22:07"; }))
+      << time->GetText()->GetValue();
+  EXPECT_EQ(1, time->GetField());
+  input.Char(WXK_TAB);
+  EXPECT_TRUE(gui_test::WaitFor([time] { return !time->GetText()->HasFocus(); }));
+  settle();
+  EXPECT_EQ("08:22:07", time->GetText()->GetValue());
+  int hour = -1, minute = -1, second = -1;
+  time->GetTime(&hour, &minute, &second);
+  EXPECT_EQ(8, hour);
+  EXPECT_EQ(22, minute);
+  EXPECT_EQ(2, changes_);
+
+  // Keys into the minute: Up, Down twice, a refused letter.
+  clickAt(time->GetText(), 4);
+  settle();
+  input.Char(WXK_UP);
+  input.Char(WXK_DOWN);
+  input.Char(WXK_DOWN);
+  input.Char('x');
+  settle();
+  EXPECT_EQ("08:21:07", time->GetText()->GetValue());
+
+  const wxString shown = date->GetText()->GetValue();
+  clickAt(date->GetText(), picker_fields::DateFieldRange(shown, 1).from);
+  ASSERT_TRUE(gui_test::WaitFor([date] { return date->GetText()->HasFocus(); }));
+  settle();
+  EXPECT_EQ(1, date->GetField());
+  typed("12");  // full: on to the year
+  input.Char(WXK_LEFT);
+  input.Char(WXK_UP);  // December wraps to January
+  input.Char(WXK_LEFT);
+  typed("5");
+  input.Char(WXK_RIGHT);
+  typed("2015");
+  EXPECT_TRUE(gui_test::WaitFor([date] { return date->GetText()->GetValue() == "05 Jan, 2015"; }))
+      << date->GetText()->GetValue();
+  EXPECT_EQ(wxDateTime(5, wxDateTime::Jan, 2015), date->GetValue());
+  EXPECT_EQ(2, date->GetField());
   EXPECT_EQ("Custom Time Not Sync", Status());
 }
 
