@@ -1022,6 +1022,24 @@ TEST_P(TimePageLanguageTest, PickersShowTheDateAndTimeFormatsInTheLanguage) {
   EXPECT_EQ(12, changes_);
   EXPECT_EQ(CustomTimeReading::kTime, page_->ReadCustomTime().outcome);
 
+  // The month, shown by its name, takes its number and Up and Down; a
+  // click on the name selects it.
+  date->SetValue(when);
+  const wxString shown = date->GetText()->GetValue();
+  Click(date, picker_fields::DateFieldRange(shown, 1).to - 1);
+  EXPECT_EQ(1, date->GetField()) << shown.utf8_str();
+  Chars(date, "05");
+  EXPECT_EQ(picker_fields::FormatDate({2024, 5, 16}), date->GetText()->GetValue());
+  EXPECT_EQ(2, date->GetField());
+  Key(date, WXK_LEFT);
+  Key(date, WXK_UP);
+  EXPECT_EQ(picker_fields::FormatDate({2024, 6, 16}), date->GetText()->GetValue());
+  Key(date, WXK_DOWN);
+  Key(date, WXK_DOWN);
+  EXPECT_EQ(picker_fields::FormatDate({2024, 4, 16}), date->GetText()->GetValue());
+  EXPECT_EQ(DateRange(date, 1), Selection(date));
+  EXPECT_EQ(wxDateTime(16, wxDateTime::Apr, 2024), date->GetValue());
+
   if (const char* folder = std::getenv("BRELVO_TIME_SHOTS")) {
     date->SetValue(when);
     date->OpenCalendar();
