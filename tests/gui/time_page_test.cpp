@@ -901,9 +901,9 @@ TEST_F(TimePageTest, TypingIsKeptWhenThePickerIsLeft) {
   ASSERT_TRUE(time->SetTime(15, 22, 7));
   date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
   time->SelectField(0);
-  Chars(time, "0");
+  Chars(time, "1");
   FocusLost(time);
-  EXPECT_EQ("00:22:07", time->GetText()->GetValue());
+  EXPECT_EQ("01:22:07", time->GetText()->GetValue());
   Chars(time, "8");  // a new typing: the hour field was left
   EXPECT_EQ("08:22:07", time->GetText()->GetValue());
   date->SelectField(2);
@@ -1303,6 +1303,14 @@ TEST_F(TimePageTest, PickersTakeRealKeysFieldByField) {
   EXPECT_EQ(wxDateTime(5, wxDateTime::Jan, 2015), date->GetValue());
   EXPECT_EQ(2, date->GetField());
   EXPECT_EQ("Custom Time Not Sync", Status());
+
+  // Tab into the time picker: its minute is still the field selected.
+  input.Char(WXK_TAB);
+  ASSERT_TRUE(gui_test::WaitFor([time] { return time->GetText()->HasFocus(); }));
+  settle();
+  typed("3");
+  EXPECT_TRUE(gui_test::WaitFor([time] { return time->GetText()->GetValue() == "08:03:07"; }))
+      << time->GetText()->GetValue();
 }
 
 }  // namespace
