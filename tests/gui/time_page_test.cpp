@@ -1308,6 +1308,7 @@ TEST_F(TimePageTest, PickersTakeRealKeysFieldByField) {
   input.Char(WXK_TAB);
   ASSERT_TRUE(gui_test::WaitFor([time] { return time->GetText()->HasFocus(); }));
   settle();
+  EXPECT_EQ(TimeRange(time, 1), Selection(time));  // shown selected
   typed("3");
   EXPECT_TRUE(gui_test::WaitFor([time] { return time->GetText()->GetValue() == "08:03:07"; }))
       << time->GetText()->GetValue();
