@@ -280,7 +280,7 @@ void layout_FieldPicker::OnTextEnter(wxCommandEvent&) {
 }
 
 void layout_FieldPicker::OnTextFocus(wxFocusEvent& event) {
-  // The text selects all of itself when it takes the focus: the field again.
+  // The text drops its selection when it loses the focus: the field again.
   MarkField();
   CallAfter([this] {
     if (text_->HasFocus()) MarkField();

@@ -174,7 +174,7 @@ class TimePageTest : public gui_test::PageFrameFixture {
     ASSERT_EQ("DVR Connected", Status());
   }
 
-  // Text changes as the text control reports a key typed into it.
+  // A whole text put into the text control at once (it takes no typing).
   static void Type(layout_FieldPicker* picker, const wxString& text) { picker->GetText()->SetValue(text); }
 
   static void Key(layout_FieldPicker* picker, int key, int modifiers = wxMOD_NONE) {
