@@ -582,7 +582,7 @@ void layout_TimePicker::SendChanged() {
 }
 
 void layout_TimePicker::OnButton(int part) {
-  // Taking the focus selects the whole text: the field is the one before.
+  // The field selected before the click, whatever the focus does to the text.
   const int field = GetField();
   if (!GetText()->HasFocus()) GetText()->SetFocus();
   StepAndShow(field, part);

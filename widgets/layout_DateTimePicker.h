@@ -118,7 +118,8 @@ class layout_FieldPicker : public wxPanel {
   layout_PickerButton* button_ = nullptr;
   bool showing_ = false;  // the text is being set from the value
   int field_ = 0;
-  // The selection put on the text for the field; another one was made there since.
+  // The selection last put on the text for the field; one that differs was
+  // made by other means.
   long markedFrom_ = -1;
   long markedTo_ = -1;
 };
