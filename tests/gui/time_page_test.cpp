@@ -1246,6 +1246,7 @@ TEST_F(TimePageTest, PickersTakeRealKeysFieldByField) {
   layout_TimePicker* time = page_->GetTimePicker();
   layout_DatePicker* date = page_->GetDatePicker();
   ASSERT_TRUE(time->SetTime(15, 22, 7));
+  time->SelectField(2);
   date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
   wxUIActionSimulator input;
   auto clickAt = [&input](wxTextCtrl* text, long index) {
@@ -1255,20 +1256,22 @@ TEST_F(TimePageTest, PickersTakeRealKeysFieldByField) {
   auto typed = [&input](const char* keys) {
     for (const char* k = keys; *k != 0; ++k) input.Char(*k);
   };
-  auto settle = [] { gui_test::WaitFor([] { return false; }, 200); };
+  auto shows = [](layout_FieldPicker* picker, const char* text) {
+    return gui_test::WaitFor([picker, text] { return picker->GetText()->GetValue() == text; });
+  };
+  auto selects = [](layout_FieldPicker* picker, int field) {
+    return gui_test::WaitFor([picker, field] { return picker->GetText()->HasFocus() && picker->GetField() == field; });
+  };
 
   clickAt(time->GetText(), 1);
   if (!gui_test::WaitFor([time] { return time->GetText()->HasFocus(); }))
     GTEST_SKIP() << "the display gives no keyboard focus";
-  settle();
-  EXPECT_EQ(0, time->GetField());
+  EXPECT_TRUE(selects(time, 0));
   typed("08");
-  EXPECT_TRUE(gui_test::WaitFor([time] { return time->GetText()->GetValue() == "08:22:07"; }))
-      << time->GetText()->GetValue();
+  EXPECT_TRUE(shows(time, "08:22:07")) << time->GetText()->GetValue();
   EXPECT_EQ(1, time->GetField());
   input.Char(WXK_TAB);
   EXPECT_TRUE(gui_test::WaitFor([time] { return !time->GetText()->HasFocus(); }));
-  settle();
   EXPECT_EQ("08:22:07", time->GetText()->GetValue());
   int hour = -1, minute = -1, second = -1;
   time->GetTime(&hour, &minute, &second);
@@ -1276,21 +1279,20 @@ TEST_F(TimePageTest, PickersTakeRealKeysFieldByField) {
   EXPECT_EQ(22, minute);
   EXPECT_EQ(2, changes_);
 
-  // Keys into the minute: Up, Down twice, a refused letter.
+  // Keys into the minute: Up, Down twice, a refused letter, then Right.
   clickAt(time->GetText(), 4);
-  settle();
+  EXPECT_TRUE(selects(time, 1));
   input.Char(WXK_UP);
   input.Char(WXK_DOWN);
   input.Char(WXK_DOWN);
   input.Char('x');
-  settle();
+  input.Char(WXK_RIGHT);
+  EXPECT_TRUE(selects(time, 2));
   EXPECT_EQ("08:21:07", time->GetText()->GetValue());
 
   const wxString shown = date->GetText()->GetValue();
   clickAt(date->GetText(), picker_fields::DateFieldRange(shown, 1).from);
-  ASSERT_TRUE(gui_test::WaitFor([date] { return date->GetText()->HasFocus(); }));
-  settle();
-  EXPECT_EQ(1, date->GetField());
+  EXPECT_TRUE(selects(date, 1));
   typed("12");  // full: on to the year
   input.Char(WXK_LEFT);
   input.Char(WXK_UP);  // December wraps to January
@@ -1298,20 +1300,17 @@ TEST_F(TimePageTest, PickersTakeRealKeysFieldByField) {
   typed("5");
   input.Char(WXK_RIGHT);
   typed("2015");
-  EXPECT_TRUE(gui_test::WaitFor([date] { return date->GetText()->GetValue() == "05 Jan, 2015"; }))
-      << date->GetText()->GetValue();
+  EXPECT_TRUE(shows(date, "05 Jan, 2015")) << date->GetText()->GetValue();
   EXPECT_EQ(wxDateTime(5, wxDateTime::Jan, 2015), date->GetValue());
   EXPECT_EQ(2, date->GetField());
   EXPECT_EQ("Custom Time Not Sync", Status());
 
-  // Tab into the time picker: its minute is still the field selected.
+  // Tab into the time picker: its second is still the field selected, and shown so.
   input.Char(WXK_TAB);
-  ASSERT_TRUE(gui_test::WaitFor([time] { return time->GetText()->HasFocus(); }));
-  settle();
-  EXPECT_EQ(TimeRange(time, 1), Selection(time));  // shown selected
+  EXPECT_TRUE(gui_test::WaitFor(
+      [time] { return time->GetText()->HasFocus() && Selection(time) == TimeRange(time, 2); }));
   typed("3");
-  EXPECT_TRUE(gui_test::WaitFor([time] { return time->GetText()->GetValue() == "08:03:07"; }))
-      << time->GetText()->GetValue();
+  EXPECT_TRUE(shows(time, "08:21:03")) << time->GetText()->GetValue();
 }
 
 }  // namespace
