@@ -115,7 +115,10 @@ layout_FieldPicker::layout_FieldPicker(wxWindow* parent, wxWindowID id, const wx
                                        layout_PickerButton::Kind kind, const std::vector<wxString>& sampleTexts,
                                        FieldLayout layout)
     : wxPanel(parent, id, pos, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, name), layout_(layout) {
-  text_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxDefaultSize, wxTE_PROCESS_ENTER);
+  // Read-only: the keys below are the only way in, so no paste, input
+  // method or dropped text leaves a text that is no value.
+  text_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxDefaultSize,
+                         wxTE_PROCESS_ENTER | wxTE_READONLY);
   int widest = 0;
   for (const wxString& sample : sampleTexts) widest = std::max(widest, text_->GetTextExtent(sample).x);
   const wxSize textSize = text_->GetSizeFromTextSize(widest);
@@ -129,19 +132,28 @@ layout_FieldPicker::layout_FieldPicker(wxWindow* parent, wxWindowID id, const wx
   text_->Bind(wxEVT_TEXT, &layout_FieldPicker::OnTextChanged, this);
   text_->Bind(wxEVT_KEY_DOWN, &layout_FieldPicker::OnKeyDown, this);
   text_->Bind(wxEVT_TEXT_ENTER, &layout_FieldPicker::OnTextEnter, this);
+  text_->Bind(wxEVT_SET_FOCUS, &layout_FieldPicker::OnTextFocus, this);
   text_->Bind(wxEVT_KILL_FOCUS, &layout_FieldPicker::OnTextFocusLost, this);
+  text_->Bind(wxEVT_LEFT_DOWN, &layout_FieldPicker::OnTextMouseDown, this);
+  text_->Bind(wxEVT_LEFT_DCLICK, &layout_FieldPicker::OnTextMouseDown, this);
 }
 
 void layout_FieldPicker::ShowValue() {
   showing_ = true;
   text_->ChangeValue(ValueText());
   showing_ = false;
+  MarkField();
+}
+
+void layout_FieldPicker::MarkField() {
+  const picker_fields::Range range = layout_.fieldRange(text_->GetValue(), field_);
+  text_->SetSelection(range.from, range.to);
+  text_->GetSelection(&markedFrom_, &markedTo_);
 }
 
 void layout_FieldPicker::ValueChangedByUser(int selectField) {
+  field_ = selectField;
   ShowValue();
-  const picker_fields::Range range = layout_.fieldRange(text_->GetValue(), selectField);
-  text_->SetSelection(range.from, range.to);
   SendChanged();
 }
 
@@ -149,17 +161,39 @@ int layout_FieldPicker::FieldAtCaret() const {
   return layout_.fieldAt(text_->GetValue(), text_->GetInsertionPoint());
 }
 
-void layout_FieldPicker::StepFieldAtCaret(int delta) { StepAndShow(FieldAtCaret(), delta); }
+int layout_FieldPicker::GetField() {
+  long from = 0, to = 0;
+  text_->GetSelection(&from, &to);
+  if (from != markedFrom_ || to != markedTo_) {
+    // Moved by other means than these keys: the field the caret is in.
+    EndTyping();
+    field_ = FieldAtCaret();
+    MarkField();
+  }
+  return field_;
+}
+
+void layout_FieldPicker::SelectField(int field) {
+  EndTyping();
+  field_ = std::clamp(field, 0, picker_fields::kFieldCount - 1);
+  MarkField();
+}
+
+void layout_FieldPicker::StepSelectedField(int delta) { StepAndShow(GetField(), delta); }
 
 void layout_FieldPicker::StepAndShow(int field, int delta) {
+  EndTyping();
   if (StepField(field, delta)) {
     ValueChangedByUser(field);
   } else {
-    // A text being typed that is no value yet gives way to the value.
+    field_ = field;
     ShowValue();
-    const picker_fields::Range range = layout_.fieldRange(text_->GetValue(), field);
-    text_->SetSelection(range.from, range.to);
   }
+}
+
+void layout_FieldPicker::MoveToField(int field) {
+  GetField();
+  SelectField(field);
 }
 
 void layout_FieldPicker::OnTextChanged(wxCommandEvent&) {
@@ -169,19 +203,108 @@ void layout_FieldPicker::OnTextChanged(wxCommandEvent&) {
 
 void layout_FieldPicker::OnKeyDown(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
-  if ((key == WXK_UP || key == WXK_DOWN) && event.GetModifiers() == wxMOD_NONE) {
-    StepFieldAtCaret(key == WXK_UP ? +1 : -1);
-    return;
+  const int modifiers = event.GetModifiers();
+  if (modifiers == wxMOD_NONE || modifiers == wxMOD_SHIFT) {
+    switch (key) {
+      case WXK_UP:
+      case WXK_NUMPAD_UP:
+      case WXK_DOWN:
+      case WXK_NUMPAD_DOWN:
+        if (modifiers == wxMOD_NONE) {
+          StepSelectedField(key == WXK_UP || key == WXK_NUMPAD_UP ? +1 : -1);
+          return;
+        }
+        break;
+      case WXK_LEFT:
+      case WXK_NUMPAD_LEFT:
+        MoveToField(GetField() - 1);
+        return;
+      case WXK_RIGHT:
+      case WXK_NUMPAD_RIGHT:
+        MoveToField(GetField() + 1);
+        return;
+      case WXK_HOME:
+      case WXK_NUMPAD_HOME:
+        MoveToField(0);
+        return;
+      case WXK_END:
+      case WXK_NUMPAD_END:
+        MoveToField(picker_fields::kFieldCount - 1);
+        return;
+      default:
+        break;
+    }
+    // A read-only text makes no character events: typing is taken here.
+    wxChar c = event.GetUnicodeKey();
+    if (key >= WXK_NUMPAD0 && key <= WXK_NUMPAD9) c = static_cast<wxChar>('0' + (key - WXK_NUMPAD0));
+    if (c != WXK_NONE && c >= ' ') {
+      TypeChar(c);
+      return;
+    }
   }
   if (OnSpecialKey(event)) return;
   event.Skip();
 }
 
-void layout_FieldPicker::OnTextEnter(wxCommandEvent&) { ShowValue(); }
+void layout_FieldPicker::TypeChar(wxChar c) {
+  const int field = GetField();
+  if (c >= '0' && c <= '9') {
+    bool changed = false;
+    const picker_fields::Typed typed = TypeDigit(field, static_cast<int>(c - '0'), &changed);
+    if (typed == picker_fields::Typed::kRefused) {
+      wxBell();
+      return;
+    }
+    const int next =
+        typed == picker_fields::Typed::kFull ? std::min(field + 1, picker_fields::kFieldCount - 1) : field;
+    if (changed) {
+      ValueChangedByUser(next);
+    } else {
+      field_ = next;
+      ShowValue();
+    }
+    return;
+  }
+  // A separator ends a field being typed, as if it were full.
+  if ((wxIspunct(c) || c == ' ') && EndTyping()) {
+    field_ = std::min(field + 1, picker_fields::kFieldCount - 1);
+    MarkField();
+    return;
+  }
+  wxBell();
+}
+
+void layout_FieldPicker::OnTextEnter(wxCommandEvent&) {
+  EndTyping();
+  ShowValue();
+}
+
+void layout_FieldPicker::OnTextFocus(wxFocusEvent& event) {
+  // The text drops its selection when it loses the focus: the field again.
+  MarkField();
+  CallAfter([this] {
+    if (text_->HasFocus()) MarkField();
+  });
+  event.Skip();
+}
 
 void layout_FieldPicker::OnTextFocusLost(wxFocusEvent& event) {
+  EndTyping();
   ShowValue();
   event.Skip();
+}
+
+void layout_FieldPicker::OnTextMouseDown(wxMouseEvent& event) {
+  // Not passed on: the text would put its caret there and start a selection.
+  if (!IsEnabled()) return;
+  long at = 0;
+  const wxTextCtrlHitTestResult hit = text_->HitTest(event.GetPosition(), &at);
+  if (!text_->HasFocus()) text_->SetFocus();
+  if (hit == wxTE_HT_UNKNOWN) {
+    MarkField();
+    return;
+  }
+  SelectField(layout_.fieldAt(text_->GetValue(), at));
 }
 
 // ---------------------------------------------------------------------------
@@ -254,6 +377,7 @@ wxDateTime layout_DatePicker::GetValue() const {
 void layout_DatePicker::SetValue(const wxDateTime& value) {
   if (!UsableDate(value)) return;
   date_ = DateOf(value);
+  typing_ = {};
   ShowValue();
   if (calendar_ != nullptr) calendar_->SetDate(GetValue());
 }
@@ -264,6 +388,7 @@ bool layout_DatePicker::TakeText(const wxString& text) {
   const std::optional<Date> date = picker_fields::ParseDate(text);
   if (!date || *date == date_) return false;
   date_ = *date;
+  typing_ = {};
   return true;
 }
 
@@ -272,6 +397,19 @@ bool layout_DatePicker::StepField(int field, int delta) {
   if (stepped == date_) return false;
   date_ = stepped;
   return true;
+}
+
+picker_fields::Typed layout_DatePicker::TypeDigit(int field, int digit, bool* changed) {
+  const Date before = date_;
+  const picker_fields::Typed typed = picker_fields::TypeDateDigit(date_, typing_, field, digit);
+  *changed = date_ != before;
+  return typed;
+}
+
+bool layout_DatePicker::EndTyping() {
+  const bool typed = typing_.digits > 0;
+  typing_ = {};
+  return typed;
 }
 
 void layout_DatePicker::SendChanged() {
@@ -367,6 +505,7 @@ void layout_DatePicker::TakeCalendarDate() {
   const wxDateTime picked = calendar_->GetDate();
   if (!UsableDate(picked) || DateOf(picked) == date_) return;
   date_ = DateOf(picked);
+  typing_ = {};
   ShowValue();
   wxDateEvent event(this, GetValue(), wxEVT_DATE_CHANGED);
   GetEventHandler()->ProcessEvent(event);
@@ -394,6 +533,7 @@ bool layout_TimePicker::GetTime(int* hour, int* minute, int* second) const {
 bool layout_TimePicker::SetTime(int hour, int minute, int second) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
   time_ = {hour, minute, second};
+  typing_ = {};
   ShowValue();
   return true;
 }
@@ -412,6 +552,7 @@ bool layout_TimePicker::TakeText(const wxString& text) {
   const std::optional<Time> time = picker_fields::ParseTime(text);
   if (!time || *time == time_) return false;
   time_ = *time;
+  typing_ = {};
   return true;
 }
 
@@ -422,14 +563,27 @@ bool layout_TimePicker::StepField(int field, int delta) {
   return true;
 }
 
+picker_fields::Typed layout_TimePicker::TypeDigit(int field, int digit, bool* changed) {
+  const Time before = time_;
+  const picker_fields::Typed typed = picker_fields::TypeTimeDigit(time_, typing_, field, digit);
+  *changed = time_ != before;
+  return typed;
+}
+
+bool layout_TimePicker::EndTyping() {
+  const bool typed = typing_.digits > 0;
+  typing_ = {};
+  return typed;
+}
+
 void layout_TimePicker::SendChanged() {
   wxDateEvent event(this, GetValue(), wxEVT_TIME_CHANGED);
   GetEventHandler()->ProcessEvent(event);
 }
 
 void layout_TimePicker::OnButton(int part) {
-  // Taking the focus selects the whole text: the field is the one before.
-  const int field = FieldAtCaret();
+  // The field selected before the click, whatever the focus does to the text.
+  const int field = GetField();
   if (!GetText()->HasFocus()) GetText()->SetFocus();
   StepAndShow(field, part);
 }

@@ -1,11 +1,15 @@
 // The Date Time page's two pickers: a text field with a button beside it.
 // The date picker shows "dd MMM, yyyy" and drops a calendar down from its
 // button; the time picker shows "HH:mm:ss" and steps a field with its up and
-// down arrows. In both, typing works, Up and Down step the field under the
-// caret, and a text that is no date or time is not taken (the field shows
-// the value again when it loses the focus or on Enter). A change by the user
-// sends wxEVT_DATE_CHANGED (date) or wxEVT_TIME_CHANGED (time) with the
-// picker's id; setting a value sends nothing.
+// down arrows. Both are edited field by field, as a date-time picker is: a
+// click selects the field under it, Left and Right (Home and End) move to
+// the field beside (the first, the last), Up and Down step the field, and
+// digits typed replace the field's value and move on to the next field once
+// it is full (a separator typed ends the field early). Every key either
+// changes the value at once or is refused at once; the text takes no other
+// editing. A change by the user sends wxEVT_DATE_CHANGED (date) or
+// wxEVT_TIME_CHANGED (time) with the picker's id; setting a value sends
+// nothing.
 //
 // The button is drawn here (no theme icons), and the calendar is built the
 // first time it drops down: neither costs anything at start-up. The calendar's
@@ -49,16 +53,21 @@ class layout_PickerButton : public wxWindow {
   int pressed_ = 0;
 };
 
-// What both pickers share: the text, the button, typing, Up and Down.
+// What both pickers share: the text, the button, the fields and their keys.
 class layout_FieldPicker : public wxPanel {
  public:
   wxTextCtrl* GetText() const { return text_; }
   layout_PickerButton* GetButton() const { return button_; }
 
-  // Up (+1) or Down (-1) on the field under the caret, as the keys do.
-  void StepFieldAtCaret(int delta);
+  // Up (+1) or Down (-1) on the selected field, as the keys do.
+  void StepSelectedField(int delta);
   // The field the caret is in.
   int FieldAtCaret() const;
+  // The field the keys go to (0 to 2), selected in the text. A caret put
+  // elsewhere in the text since chooses the field it is in.
+  int GetField();
+  // Selects a field, as a click on it does.
+  void SelectField(int field);
 
  protected:
   // Where the fields of a text lie.
@@ -71,7 +80,7 @@ class layout_FieldPicker : public wxPanel {
                      layout_PickerButton::Kind kind, const std::vector<wxString>& sampleTexts,
                      FieldLayout layout);
 
-  // Shows the value as text (no event).
+  // Shows the value as text (no event), the selected field selected.
   void ShowValue();
   // Steps that field; the stepped field is selected.
   void StepAndShow(int field, int delta);
@@ -83,6 +92,10 @@ class layout_FieldPicker : public wxPanel {
   virtual bool TakeText(const wxString& text) = 0;
   // True when the value changed.
   virtual bool StepField(int field, int delta) = 0;
+  // A digit typed into the field; *changed tells whether the value changed.
+  virtual picker_fields::Typed TypeDigit(int field, int digit, bool* changed) = 0;
+  // The digits typed so far count as a whole field; true when there were any.
+  virtual bool EndTyping() = 0;
   virtual void SendChanged() = 0;
   virtual void OnButton(int part) = 0;
   // Keys the text does not handle itself; true when used.
@@ -91,13 +104,24 @@ class layout_FieldPicker : public wxPanel {
  private:
   void OnTextChanged(wxCommandEvent& event);
   void OnKeyDown(wxKeyEvent& event);
+  // A character typed: a digit, a separator or one refused.
+  void TypeChar(wxChar c);
   void OnTextEnter(wxCommandEvent& event);
+  void OnTextFocus(wxFocusEvent& event);
   void OnTextFocusLost(wxFocusEvent& event);
+  void OnTextMouseDown(wxMouseEvent& event);
+  void MoveToField(int field);
+  void MarkField();
 
   FieldLayout layout_;
   wxTextCtrl* text_ = nullptr;
   layout_PickerButton* button_ = nullptr;
   bool showing_ = false;  // the text is being set from the value
+  int field_ = 0;
+  // The selection last put on the text for the field; one that differs was
+  // made by other means.
+  long markedFrom_ = -1;
+  long markedTo_ = -1;
 };
 
 class layout_DatePicker : public layout_FieldPicker {
@@ -122,6 +146,8 @@ class layout_DatePicker : public layout_FieldPicker {
   wxString ValueText() const override;
   bool TakeText(const wxString& text) override;
   bool StepField(int field, int delta) override;
+  picker_fields::Typed TypeDigit(int field, int digit, bool* changed) override;
+  bool EndTyping() override;
   void SendChanged() override;
   void OnButton(int part) override;
   bool OnSpecialKey(const wxKeyEvent& event) override;
@@ -131,6 +157,7 @@ class layout_DatePicker : public layout_FieldPicker {
   void TakeCalendarDate();
 
   picker_fields::Date date_;
+  picker_fields::DateTyping typing_;
   // Since the calendar's last selection: its month changed, a key was pressed.
   bool pageTurned_ = false;
   bool keyPressed_ = false;
@@ -153,9 +180,12 @@ class layout_TimePicker : public layout_FieldPicker {
   wxString ValueText() const override;
   bool TakeText(const wxString& text) override;
   bool StepField(int field, int delta) override;
+  picker_fields::Typed TypeDigit(int field, int digit, bool* changed) override;
+  bool EndTyping() override;
   void SendChanged() override;
   void OnButton(int part) override;
 
  private:
   picker_fields::Time time_;
+  picker_fields::TimeTyping typing_;
 };

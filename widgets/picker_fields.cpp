@@ -67,6 +67,28 @@ TimeMarks MarksOfTime(const wxString& text) {
   return {first, second};
 }
 
+// A two-digit field from first to last: the digit into value, typing advanced.
+template <typename Value>
+Typed TypeTwoDigits(int& value, int first, int last, Typing<Value>& typing, int digit) {
+  if (typing.digits == 1) {
+    const int number = typing.number * 10 + digit;
+    if (number < first || number > last) return Typed::kRefused;
+    value = number;
+    typing.digits = 2;
+    return Typed::kFull;
+  }
+  value = std::max(digit, first);
+  typing.digits = 1;
+  typing.number = digit;
+  return digit * 10 > last ? Typed::kFull : Typed::kTaken;
+}
+
+template <typename Value>
+void StartTyping(Typing<Value>& typing, int field, const Value& value) {
+  if (typing.field == field && typing.digits > 0) return;
+  typing = {field, 0, 0, value};
+}
+
 long ToLong(std::size_t at, const wxString& text) {
   return static_cast<long>(std::min(at, text.size()));
 }
@@ -171,6 +193,50 @@ Time StepTime(const Time& time, int field, int delta) {
     default: t.second = Wrap(t.second + delta, 0, 59); break;
   }
   return t;
+}
+
+Typed TypeDateDigit(Date& date, DateTyping& typing, int field, int digit) {
+  if (digit < 0 || digit > 9) return Typed::kRefused;
+  StartTyping(typing, field, date);
+  Date d = date;
+  Typed typed = Typed::kRefused;
+  switch (field) {
+    case 0:
+      typed = TypeTwoDigits(d.day, 1, DaysIn(d.year, d.month), typing, digit);
+      break;
+    case 1:
+      typed = TypeTwoDigits(d.month, 1, 12, typing, digit);
+      break;
+    default: {
+      if (typing.digits == 0 && digit == 0) return Typed::kRefused;
+      const int number = typing.number * 10 + digit;
+      int rest = 1;
+      for (int i = typing.digits + 1; i < 4; ++i) rest *= 10;
+      d.year = number * rest + typing.start.year % rest;
+      typing.digits += 1;
+      typing.number = number;
+      typed = typing.digits == 4 ? Typed::kFull : Typed::kTaken;
+      break;
+    }
+  }
+  if (typed == Typed::kRefused) return typed;
+  if (field != 0) d.day = std::min(typing.start.day, DaysIn(d.year, d.month));
+  date = d;
+  if (typed == Typed::kFull) typing = {};
+  return typed;
+}
+
+Typed TypeTimeDigit(Time& time, TimeTyping& typing, int field, int digit) {
+  if (digit < 0 || digit > 9) return Typed::kRefused;
+  StartTyping(typing, field, time);
+  Typed typed = Typed::kRefused;
+  switch (field) {
+    case 0: typed = TypeTwoDigits(time.hour, 0, 23, typing, digit); break;
+    case 1: typed = TypeTwoDigits(time.minute, 0, 59, typing, digit); break;
+    default: typed = TypeTwoDigits(time.second, 0, 59, typing, digit); break;
+  }
+  if (typed == Typed::kFull) typing = {};
+  return typed;
 }
 
 }  // namespace picker_fields

@@ -2,7 +2,8 @@
 // "dd MMM, yyyy" with the current language's month abbreviation (the PC
 // date's "%d %b, %Y"), the time as "HH:mm:ss" on a 24-hour clock. Reading a
 // text takes only a whole, real date or time; stepping changes one field and
-// wraps within it, as the arrows of a date-time picker do.
+// wraps within it, as the arrows of a date-time picker do. Typing goes into
+// one field at a time and leaves a whole date or time after every digit.
 #pragma once
 
 #include <wx/string.h>
@@ -57,5 +58,32 @@ Range TimeFieldRange(const wxString& text, int field);
 // its last. Years stop at kFirstYear and kLastYear.
 Date StepDate(const Date& date, int field, int delta);
 Time StepTime(const Time& time, int field, int delta);
+
+// The digits typed into one field since it was chosen or last filled.
+template <typename Value>
+struct Typing {
+  int field = -1;  // the field they went into; -1 while none was typed
+  int digits = 0;
+  int number = 0;  // the digits typed, as a number
+  Value start{};   // the value before the first of them
+};
+using DateTyping = Typing<Date>;
+using TimeTyping = Typing<Time>;
+
+// What one digit typed into a field did: refused (nothing changed), taken
+// (the field may take more), or taken and the field is full (the typing ends).
+enum class Typed { kRefused, kTaken, kFull };
+
+// A digit (0-9) typed into a field; a digit into another field than the
+// typing's starts anew. A two-digit field takes the digit as its value (a 0
+// as its lowest, 1, for day and month) and is full after a second digit, or
+// at once when no second digit could follow; a second digit that gives no
+// value of the field (a day the month does not have, hour 24, month 13, 00)
+// is refused. The year takes its four digits from the left, the rest of it
+// staying as it was, so that it is a year after every digit; a first 0 is
+// refused. When the month or year changes, the day the typing started with
+// is kept where the new month has it, else the month's last.
+Typed TypeDateDigit(Date& date, DateTyping& typing, int field, int digit);
+Typed TypeTimeDigit(Time& time, TimeTyping& typing, int field, int digit);
 
 }  // namespace picker_fields

@@ -174,7 +174,7 @@ class TimePageTest : public gui_test::PageFrameFixture {
     ASSERT_EQ("DVR Connected", Status());
   }
 
-  // Text changes as the text control reports a key typed into it.
+  // A whole text put into the text control at once (it takes no typing).
   static void Type(layout_FieldPicker* picker, const wxString& text) { picker->GetText()->SetValue(text); }
 
   static void Key(layout_FieldPicker* picker, int key, int modifiers = wxMOD_NONE) {
@@ -189,6 +189,58 @@ class TimePageTest : public gui_test::PageFrameFixture {
     wxCommandEvent event(wxEVT_TEXT_ENTER, picker->GetText()->GetId());
     event.SetEventObject(picker->GetText());
     picker->GetText()->GetEventHandler()->ProcessEvent(event);
+  }
+
+  // Characters typed, one key each, as the text control reports their keys
+  // going down (a read-only text sends no character events).
+  static void Chars(layout_FieldPicker* picker, const wxString& text) {
+    for (wxUniChar c : text) {
+      wxKeyEvent event(wxEVT_KEY_DOWN);
+      event.m_uniChar = static_cast<wxChar>(c.GetValue());
+      event.m_keyCode = c.GetValue() < 128 ? std::toupper(static_cast<int>(c.GetValue())) : WXK_NONE;
+      event.SetEventObject(picker->GetText());
+      picker->GetText()->GetEventHandler()->ProcessEvent(event);
+    }
+  }
+
+  // Where the text draws the middle of its character at that index.
+  static wxPoint CharMiddle(wxTextCtrl* text, long index) {
+    GtkEntry* entry = GTK_ENTRY(text->GetHandle());
+    const char* utf8 = gtk_entry_get_text(entry);
+    const int byte = static_cast<int>(g_utf8_offset_to_pointer(utf8, index) - utf8);
+    PangoRectangle at{};
+    pango_layout_index_to_pos(gtk_entry_get_layout(entry), gtk_entry_text_index_to_layout_index(entry, byte), &at);
+    int x = 0, y = 0;
+    gtk_entry_get_layout_offsets(entry, &x, &y);
+    return {x + PANGO_PIXELS(at.x + at.width / 2), y + PANGO_PIXELS(at.y + at.height / 2)};
+  }
+
+  static void Click(layout_FieldPicker* picker, long index) {
+    wxMouseEvent event(wxEVT_LEFT_DOWN);
+    event.SetPosition(CharMiddle(picker->GetText(), index));
+    event.SetEventObject(picker->GetText());
+    picker->GetText()->GetEventHandler()->ProcessEvent(event);
+  }
+
+  static void FocusLost(layout_FieldPicker* picker) {
+    wxFocusEvent event(wxEVT_KILL_FOCUS, picker->GetText()->GetId());
+    event.SetEventObject(picker->GetText());
+    picker->GetText()->GetEventHandler()->ProcessEvent(event);
+  }
+
+  // The selection on the text: the field selected, whole.
+  static std::pair<long, long> Selection(layout_FieldPicker* picker) {
+    long from = -1, to = -1;
+    picker->GetText()->GetSelection(&from, &to);
+    return {from, to};
+  }
+  static std::pair<long, long> DateRange(layout_FieldPicker* picker, int field) {
+    const picker_fields::Range r = picker_fields::DateFieldRange(picker->GetText()->GetValue(), field);
+    return {r.from, r.to};
+  }
+  static std::pair<long, long> TimeRange(layout_FieldPicker* picker, int field) {
+    const picker_fields::Range r = picker_fields::TimeFieldRange(picker->GetText()->GetValue(), field);
+    return {r.from, r.to};
   }
 
   // Change events of the two pickers as the main window hears them.
@@ -679,6 +731,202 @@ TEST_F(TimePageTest, TypedDatesAndTimesAreTakenOnlyWhenWhole) {
   EXPECT_EQ(2u, boxRecorder_.shown.size());
 }
 
+struct TypingCase {
+  const char* shown;  // the value before
+  int field;          // the field selected
+  const char* typed;
+  const char* after;  // the text after the keys
+  int fieldAfter;     // the field selected then
+  int changes;        // change events sent
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os) {
+  *os << c.shown << " field " << c.field << " typed \"" << c.typed << "\"";
+}
+
+// Digits replace the selected field's value at once and move on once the
+// field is full; a key that would give no value is refused, and the field
+// stays as it was.
+TEST_F(TimePageTest, DigitsTypedReplaceTheFieldAndMoveOnWhenItIsFull) {
+  EditCustom();
+  CountChanges();
+  layout_TimePicker* time = page_->GetTimePicker();
+  const TypingCase timeCases[] = {
+      {"15:22:07", 0, "08", "08:22:07", 1, 2},        // "0" is hour 00 at once
+      {"15:22:07", 0, "8", "08:22:07", 1, 1},         // no hour 8x: full at once
+      {"15:22:07", 0, "1", "01:22:07", 0, 1},         // may take a second digit
+      {"15:22:07", 0, "23", "23:22:07", 1, 2},
+      {"15:22:07", 0, "24", "02:22:07", 0, 1},        // no hour 24: the 4 refused
+      {"15:22:07", 0, "081530", "08:15:30", 2, 6},    // field after field
+      {"15:22:07", 0, "08:15:00", "08:15:00", 2, 5},  // a whole time typed
+      {"15:22:07", 0, "1:5:9", "01:05:09", 2, 3},     // a separator ends a field
+      {"15:22:07", 1, "59", "15:59:07", 2, 2},
+      {"15:22:07", 1, "6", "15:06:07", 2, 1},
+      {"15:22:07", 2, "5", "15:22:05", 2, 1},
+      {"15:22:07", 2, "599", "15:22:09", 2, 3},       // the last field starts again
+      {"15:22:07", 2, "07", "15:22:07", 2, 2},        // back to the value: each change told
+      {"15:22:07", 0, "a-", "15:22:07", 0, 0},        // letters, and a separator with nothing typed
+  };
+  for (const TypingCase& c : timeCases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    const picker_fields::Time t = *picker_fields::ParseTime(c.shown);
+    ASSERT_TRUE(time->SetTime(t.hour, t.minute, t.second));
+    time->SelectField(c.field);
+    const int before = changes_;
+    Chars(time, c.typed);
+    EXPECT_EQ(c.changes, changes_ - before);
+    EXPECT_EQ(c.after, time->GetText()->GetValue());
+    EXPECT_EQ(c.fieldAfter, time->GetField());
+    EXPECT_EQ(TimeRange(time, c.fieldAfter), Selection(time));
+    int hour = -1, minute = -1, second = -1;
+    time->GetTime(&hour, &minute, &second);
+    EXPECT_EQ(c.after, picker_fields::FormatTime({hour, minute, second}));
+  }
+
+  layout_DatePicker* date = page_->GetDatePicker();
+  const TypingCase dateCases[] = {
+      {"15 Mar, 2012", 0, "08", "08 Mar, 2012", 1, 2},
+      {"15 Mar, 2012", 0, "4", "04 Mar, 2012", 1, 1},          // no day 4x
+      {"15 Mar, 2012", 0, "31", "31 Mar, 2012", 1, 2},
+      {"30 Apr, 2012", 0, "31", "03 Apr, 2012", 0, 1},         // April has no 31st: refused
+      {"15 Feb, 2012", 0, "3", "03 Feb, 2012", 1, 1},          // no day 3x in February
+      {"15 Feb, 2011", 0, "29", "02 Feb, 2011", 0, 1},         // nor a 29th in 2011
+      {"15 Mar, 2012", 0, "00", "01 Mar, 2012", 0, 1},         // a 0 is the lowest day; no day 00
+      {"15 Mar, 2012", 0, "09", "09 Mar, 2012", 1, 2},
+      {"15 Mar, 2012", 1, "4", "15 Apr, 2012", 2, 1},          // the month by its number
+      {"15 Mar, 2012", 1, "12", "15 Dec, 2012", 2, 2},
+      {"15 Mar, 2012", 1, "13", "15 Jan, 2012", 1, 1},         // no month 13
+      {"15 Mar, 2012", 1, "09", "15 Sep, 2012", 2, 2},
+      {"31 Mar, 2012", 1, "04", "30 Apr, 2012", 2, 2},         // the month's last day
+      {"31 Mar, 2012", 1, "02", "29 Feb, 2012", 2, 2},
+      {"15 Mar, 2012", 2, "2015", "15 Mar, 2015", 2, 1},       // digits from the left
+      {"15 Mar, 2012", 2, "1999", "15 Mar, 1999", 2, 4},
+      {"15 Mar, 2012", 2, "0", "15 Mar, 2012", 2, 0},          // no year 0xxx
+      {"29 Feb, 2012", 2, "2020", "29 Feb, 2020", 2, 2},       // the day comes back with a leap year
+      {"29 Feb, 2012", 2, "2021", "28 Feb, 2021", 2, 2},
+      {"15 Mar, 2012", 0, "08032015", "08 Mar, 2015", 2, 5},   // a whole date typed
+      {"15 Mar, 2012", 0, "8.3.2015", "08 Mar, 2015", 2, 2},
+      {"15 Mar, 2012", 0, "1/3/2015", "01 Mar, 2015", 2, 2},
+      {"15 Mar, 2012", 1, "m", "15 Mar, 2012", 1, 0},
+  };
+  for (const TypingCase& c : dateCases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    const picker_fields::Date d = *picker_fields::ParseDate(c.shown);
+    date->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(d.day),
+                              static_cast<wxDateTime::Month>(d.month - 1), d.year));
+    date->SelectField(c.field);
+    const int before = changes_;
+    Chars(date, c.typed);
+    EXPECT_EQ(c.changes, changes_ - before);
+    EXPECT_EQ(c.after, date->GetText()->GetValue());
+    EXPECT_EQ(c.after, picker_fields::FormatDate({date->GetValue().GetYear(), date->GetValue().GetMonth() + 1,
+                                                  date->GetValue().GetDay()}));
+    EXPECT_EQ(c.fieldAfter, date->GetField());
+    EXPECT_EQ(DateRange(date, c.fieldAfter), Selection(date));
+  }
+  EXPECT_EQ("Custom Time Not Sync", Status());
+}
+
+// Left and Right go to the field beside, Home and End to the first and the
+// last; a click selects the field under it. A field left ends its typing:
+// the next digit there starts anew.
+TEST_F(TimePageTest, KeysAndClicksMoveBetweenFields) {
+  EditCustom();
+  CountChanges();
+  layout_TimePicker* time = page_->GetTimePicker();
+  layout_DatePicker* date = page_->GetDatePicker();
+  ASSERT_TRUE(time->SetTime(15, 22, 7));
+  date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
+  for (layout_FieldPicker* picker : {static_cast<layout_FieldPicker*>(time), static_cast<layout_FieldPicker*>(date)}) {
+    const bool isTime = picker == time;
+    auto range = [&](int field) { return isTime ? TimeRange(picker, field) : DateRange(picker, field); };
+    picker->SelectField(1);
+    const struct {
+      int key;
+      int field;
+    } moves[] = {{WXK_LEFT, 0}, {WXK_LEFT, 0}, {WXK_RIGHT, 1}, {WXK_RIGHT, 2}, {WXK_RIGHT, 2},
+                 {WXK_HOME, 0}, {WXK_END, 2},  {WXK_LEFT, 1}};
+    for (const auto& m : moves) {
+      Key(picker, m.key);
+      EXPECT_EQ(m.field, picker->GetField()) << m.key;
+      EXPECT_EQ(range(m.field), Selection(picker)) << m.key;
+    }
+    // A click on each character selects its field.
+    const wxString text = picker->GetText()->GetValue();
+    for (long i = 0; i < static_cast<long>(text.size()); ++i) {
+      if (!wxIsdigit(text[i]) && !wxIsalpha(text[i])) continue;
+      picker->SelectField(i == 0 ? 2 : 0);
+      Click(picker, i);
+      const int field = isTime ? picker_fields::TimeFieldAt(text, i) : picker_fields::DateFieldAt(text, i);
+      EXPECT_EQ(field, picker->GetField()) << text << " at " << i;
+      EXPECT_EQ(range(field), Selection(picker)) << text << " at " << i;
+    }
+    EXPECT_EQ(text, picker->GetText()->GetValue());
+  }
+  EXPECT_EQ(0, changes_);
+
+  // One digit in the hour, then Right: the minute starts anew, the hour stays.
+  time->SelectField(0);
+  Chars(time, "1");
+  Key(time, WXK_RIGHT);
+  Chars(time, "5");
+  EXPECT_EQ("01:05:07", time->GetText()->GetValue());
+  EXPECT_EQ(1, time->GetField());
+  // Likewise after a click, and after Up.
+  Click(time, 0);
+  Chars(time, "2");
+  Click(time, 1);
+  Chars(time, "3");
+  EXPECT_EQ("03:05:07", time->GetText()->GetValue());
+  time->SelectField(0);
+  Chars(time, "1");
+  Key(time, WXK_UP);
+  EXPECT_EQ("02:05:07", time->GetText()->GetValue());
+  Chars(time, "1");
+  EXPECT_EQ("01:05:07", time->GetText()->GetValue());
+  EXPECT_EQ(7, changes_);
+  // A caret put in the text by other means chooses its field.
+  time->GetText()->SetInsertionPoint(7);
+  EXPECT_EQ(2, time->GetField());
+  EXPECT_EQ(TimeRange(time, 2), Selection(time));
+}
+
+// What was typed stays when the picker loses the focus or Enter is pressed,
+// and is what a sync sends.
+TEST_F(TimePageTest, TypingIsKeptWhenThePickerIsLeft) {
+  EditCustom();
+  CountChanges();
+  layout_TimePicker* time = page_->GetTimePicker();
+  layout_DatePicker* date = page_->GetDatePicker();
+  ASSERT_TRUE(time->SetTime(15, 22, 7));
+  date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
+  time->SelectField(0);
+  Chars(time, "1");
+  FocusLost(time);
+  EXPECT_EQ("01:22:07", time->GetText()->GetValue());
+  Chars(time, "8");  // a new typing: the hour field was left
+  EXPECT_EQ("08:22:07", time->GetText()->GetValue());
+  date->SelectField(2);
+  Chars(date, "20");
+  FocusLost(date);
+  EXPECT_EQ("15 Mar, 2012", date->GetText()->GetValue());
+  date->SelectField(2);
+  Chars(date, "201");
+  Enter(date);
+  Chars(date, "1");  // the year starts anew
+  EXPECT_EQ("15 Mar, 1012", date->GetText()->GetValue());
+  date->SelectField(2);
+  Chars(date, "2011");
+  date->SelectField(1);
+  Chars(date, "1");
+  FocusLost(date);
+  EXPECT_EQ("15 Jan, 2011", date->GetText()->GetValue());
+  const CustomTimeReading reading = page_->ReadCustomTime();
+  ASSERT_EQ(CustomTimeReading::kTime, reading.outcome);
+  EXPECT_EQ(datetime_to_time_t(CivilTime{2011, 1, 15, 8, 22, 7}), reading.time);
+  EXPECT_TRUE(boxRecorder_.shown.empty());
+}
+
 // The calendar is built when it first drops down; a day chosen there is
 // taken and announced; its pop-up counts as inside the page.
 TEST_F(TimePageTest, CalendarDropsDownAndItsDayIsTaken) {
@@ -773,6 +1021,24 @@ TEST_P(TimePageLanguageTest, PickersShowTheDateAndTimeFormatsInTheLanguage) {
   EXPECT_LE(time->GetRect().GetRight(), page_->GetPanel()->GetClientSize().x);
   EXPECT_EQ(12, changes_);
   EXPECT_EQ(CustomTimeReading::kTime, page_->ReadCustomTime().outcome);
+
+  // The month, shown by its name, takes its number and Up and Down; a
+  // click on the name selects it.
+  date->SetValue(when);
+  const wxString shown = date->GetText()->GetValue();
+  Click(date, picker_fields::DateFieldRange(shown, 1).to - 1);
+  EXPECT_EQ(1, date->GetField()) << shown.utf8_str();
+  Chars(date, "05");
+  EXPECT_EQ(picker_fields::FormatDate({2024, 5, 16}), date->GetText()->GetValue());
+  EXPECT_EQ(2, date->GetField());
+  Key(date, WXK_LEFT);
+  Key(date, WXK_UP);
+  EXPECT_EQ(picker_fields::FormatDate({2024, 6, 16}), date->GetText()->GetValue());
+  Key(date, WXK_DOWN);
+  Key(date, WXK_DOWN);
+  EXPECT_EQ(picker_fields::FormatDate({2024, 4, 16}), date->GetText()->GetValue());
+  EXPECT_EQ(DateRange(date, 1), Selection(date));
+  EXPECT_EQ(wxDateTime(16, wxDateTime::Apr, 2024), date->GetValue());
 
   if (const char* folder = std::getenv("BRELVO_TIME_SHOTS")) {
     date->SetValue(when);
@@ -967,6 +1233,84 @@ TEST_F(TimePageTest, ClickOnACalendarDayTakesItAndCloses) {
   EXPECT_GE(changes_, changesAfterTurn);
   EXPECT_EQ(calendar->GetDate(), date->GetValue());
   EXPECT_EQ("Custom Time Not Sync", Status());
+}
+
+
+// By real keys and clicks, as the user goes: a click into the hour, "08",
+// Tab out; the date's month by its number, Up, Left, Right.
+TEST_F(TimePageTest, PickersTakeRealKeysFieldByField) {
+  EditCustom();
+  CountChanges();
+  frame_->Raise();
+  gui_test::Yield();
+  layout_TimePicker* time = page_->GetTimePicker();
+  layout_DatePicker* date = page_->GetDatePicker();
+  ASSERT_TRUE(time->SetTime(15, 22, 7));
+  time->SelectField(2);
+  date->SetValue(wxDateTime(15, wxDateTime::Mar, 2012));
+  wxUIActionSimulator input;
+  auto clickAt = [&input](wxTextCtrl* text, long index) {
+    input.MouseMove(text->ClientToScreen(CharMiddle(text, index)));
+    input.MouseClick();
+  };
+  auto typed = [&input](const char* keys) {
+    for (const char* k = keys; *k != 0; ++k) input.Char(*k);
+  };
+  auto shows = [](layout_FieldPicker* picker, const char* text) {
+    return gui_test::WaitFor([picker, text] { return picker->GetText()->GetValue() == text; });
+  };
+  auto selects = [](layout_FieldPicker* picker, int field) {
+    return gui_test::WaitFor([picker, field] { return picker->GetText()->HasFocus() && picker->GetField() == field; });
+  };
+
+  clickAt(time->GetText(), 1);
+  if (!gui_test::WaitFor([time] { return time->GetText()->HasFocus(); }))
+    GTEST_SKIP() << "the display gives no keyboard focus";
+  EXPECT_TRUE(selects(time, 0));
+  typed("08");
+  EXPECT_TRUE(shows(time, "08:22:07")) << time->GetText()->GetValue();
+  EXPECT_EQ(1, time->GetField());
+  input.Char(WXK_TAB);
+  EXPECT_TRUE(gui_test::WaitFor([time] { return !time->GetText()->HasFocus(); }));
+  EXPECT_EQ("08:22:07", time->GetText()->GetValue());
+  int hour = -1, minute = -1, second = -1;
+  time->GetTime(&hour, &minute, &second);
+  EXPECT_EQ(8, hour);
+  EXPECT_EQ(22, minute);
+  EXPECT_EQ(2, changes_);
+
+  // Keys into the minute: Up, Down twice, a refused letter, then Right.
+  clickAt(time->GetText(), 4);
+  EXPECT_TRUE(selects(time, 1));
+  input.Char(WXK_UP);
+  input.Char(WXK_DOWN);
+  input.Char(WXK_DOWN);
+  input.Char('x');
+  input.Char(WXK_RIGHT);
+  EXPECT_TRUE(selects(time, 2));
+  EXPECT_EQ("08:21:07", time->GetText()->GetValue());
+
+  const wxString shown = date->GetText()->GetValue();
+  clickAt(date->GetText(), picker_fields::DateFieldRange(shown, 1).from);
+  EXPECT_TRUE(selects(date, 1));
+  typed("12");  // full: on to the year
+  input.Char(WXK_LEFT);
+  input.Char(WXK_UP);  // December wraps to January
+  input.Char(WXK_LEFT);
+  typed("5");
+  input.Char(WXK_RIGHT);
+  typed("2015");
+  EXPECT_TRUE(shows(date, "05 Jan, 2015")) << date->GetText()->GetValue();
+  EXPECT_EQ(wxDateTime(5, wxDateTime::Jan, 2015), date->GetValue());
+  EXPECT_EQ(2, date->GetField());
+  EXPECT_EQ("Custom Time Not Sync", Status());
+
+  // Tab into the time picker: its second is still the field selected, and shown so.
+  input.Char(WXK_TAB);
+  EXPECT_TRUE(gui_test::WaitFor(
+      [time] { return time->GetText()->HasFocus() && Selection(time) == TimeRange(time, 2); }));
+  typed("3");
+  EXPECT_TRUE(shows(time, "08:21:03")) << time->GetText()->GetValue();
 }
 
 }  // namespace
