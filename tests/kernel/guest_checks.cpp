@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,27 +143,253 @@ platform::VolumeHandle open_when_ready(char letter) {
 }
 
 // --------------------------------------------------------------------------
+// SCSI requests as the recorder code sends them.
+
+std::uint32_t get_u32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// One 6-byte command in the request area, laid out as the recorder code lays
+// it out, for a look at the reply's raw bytes.
+struct RawReply {
+  bool carried = false;
+  std::uint8_t status = 0;
+  std::uint32_t moved = 0;
+  std::uint8_t sense[18] = {};
+  std::uint8_t data[63] = {};
+};
+
+RawReply raw_request(platform::VolumeHandle volume, const std::uint8_t (&cdb)[6], bool data_in) {
+  using namespace scsi_layout;
+  std::uint8_t buffer[platform::kPassThroughBufferSize] = {};
+  buffer[kLength] = kHeaderLength;
+  buffer[kCdbLength] = kCdbSize;
+  buffer[kSenseInfoLength] = kSenseSize;
+  buffer[kDataIn] = data_in ? kDirectionIn : kDirectionOut;
+  buffer[kDataTransferLength] = static_cast<std::uint8_t>(kTransferSize);
+  buffer[kTimeOutValue] = static_cast<std::uint8_t>(kTimeOutSeconds);
+  buffer[kDataBufferOffset] = static_cast<std::uint8_t>(kData);
+  buffer[kSenseInfoOffset] = static_cast<std::uint8_t>(kSense);
+  std::memcpy(buffer + kCdb, cdb, sizeof cdb);
+  RawReply reply;
+  std::uint32_t returned = 0;
+  reply.carried = platform::drive_access().pass_through(volume, buffer, returned);
+  reply.status = buffer[kScsiStatus];
+  reply.moved = get_u32(buffer + kDataTransferLength);
+  std::memcpy(reply.sense, buffer + kSense, sizeof reply.sense);
+  std::memcpy(reply.data, buffer + kData, sizeof reply.data);
+  return reply;
+}
+
+constexpr std::uint8_t kCheckCondition = 0x02;
+constexpr std::uint8_t kIllegalRequest = 0x05;
+
+// A request the device refused: it came back (no link failure) with CHECK
+// CONDITION and ILLEGAL REQUEST in fixed-format sense data.
+std::string refusal_problem(const ScsiFailure& failure) {
+  if (failure.call_failed) return "taken as a link failure: " + describe(failure);
+  if (failure.status != kCheckCondition) return "status not CHECK CONDITION: " + describe(failure);
+  if ((failure.sense[0] & 0x7F) != 0x70 || (failure.sense[2] & 0x0F) != kIllegalRequest)
+    return "sense not ILLEGAL REQUEST: " + describe(failure);
+  return std::string();
+}
+
+// --------------------------------------------------------------------------
 // The removable USB disk.
 
 constexpr const char* kCardModel = "CARD READER";
+constexpr const char* kCardFile = "HELLO.TXT";
 
-void usb_disk_checks(platform::LinuxDriveAccess& drives) {
+// What a test sees of the disk's drive: its letter, device and root.
+struct Card {
   char letter = 0;
-  eventually([&] { return (letter = letter_of_model(drives, kCardModel)) != 0; });
-  if (!host.check(letter != 0, "scan: the USB disk has a drive letter")) return;
-  const std::string name = drives.device_name(letter);
-  host.check(letter == 'D' + (name.back() - 'a'), "scan: letters follow kernel names from D",
-             std::string(1, letter) + " for " + name);
-  host.check(drives.drive_type(letter) == platform::DriveType::kRemovable, "scan: the drive is removable");
+  std::string name;
   std::string root;
-  eventually([&] { return !(root = drives.drive_root(letter)).empty(); });
-  host.check(root == mount_point_of(name), "scan: the drive root is its mount point", "'" + root + "'");
+};
+
+Card find_card(platform::LinuxDriveAccess& drives, const std::string& model) {
+  Card card;
+  eventually([&] { return (card.letter = letter_of_model(drives, model)) != 0; });
+  if (card.letter) card.name = drives.device_name(card.letter);
+  return card;
+}
+
+void scan_checks(platform::LinuxDriveAccess& drives, Card& card) {
+  const std::string name = card.name;
+  host.check(card.letter == 'D' + (name.back() - 'a'), "scan: letters follow kernel names from D",
+             std::string(1, card.letter) + " for " + name);
+  host.check(drives.drive_type(card.letter) == platform::DriveType::kRemovable, "scan: the drive is removable");
+  host.check(drives.drive_type(card.letter == 'Z' ? 'Y' : 'Z') == platform::DriveType::kNoRootDir,
+             "scan: a letter without a device has no drive");
+  eventually([&] { return !(card.root = drives.drive_root(card.letter)).empty(); });
+  host.check(card.root == mount_point_of(name), "scan: the drive root is its mount point", "'" + card.root + "'");
+  host.check(drives.root_file_exists(card.letter, kCardFile), "scan: a file in the drive's root is found");
+  host.check(!drives.root_file_exists(card.letter, "info.dat"), "scan: a file not in the root is not found");
+}
+
+void identification_checks(Card& card) {
+  ScsiRequest request;
+  request.volume = open_when_ready(card.letter);
+  if (!host.check(request.volume != platform::kInvalidVolume, "inquiry: the volume opens")) return;
+  std::uint8_t inquiry[63] = {};
+  const bool answered = scsi_inquiry(request, inquiry);
+  close_volume(request);
+  if (!host.check(answered, "inquiry: answered through SG_IO", describe(last_scsi_failure()))) return;
+  const std::string vendor(reinterpret_cast<const char*>(inquiry + 8), 8);
+  const std::string product(reinterpret_cast<const char*>(inquiry + 16), 16);
+  host.check(vendor == "Movra   " && trimmed(product) == kCardModel, "inquiry: vendor and product as given",
+             "'" + vendor + "' '" + product + "'");
+  host.check((inquiry[0] & 0x1F) == 0 && (inquiry[1] & 0x80) != 0, "inquiry: a removable direct-access device",
+             hex(inquiry, 2));
+  // The vendor word padded with blanks, not zeros: no recorder.
+  host.check(!is_recorder_drive(card.letter), "inquiry: a disk of the vendor's name is no recorder");
+}
+
+void mode_page_checks(Card& card) {
+  ScsiRequest request;
+  request.volume = open_when_ready(card.letter);
+  if (!host.check(request.volume != platform::kInvalidVolume, "mode pages: the volume opens")) return;
+  std::uint8_t page[kInfoPageLength] = {};
+  const std::uint8_t untouched[kInfoPageLength] = {};
+  host.check(!scsi_mode_sense(request, page, kInfoPageLength, kPageInfo, 0), "mode pages: a vendor MODE SENSE fails");
+  std::string problem = refusal_problem(last_scsi_failure());
+  host.check(problem.empty(), "mode pages: the vendor MODE SENSE is refused by the device", problem);
+  host.check(std::memcmp(page, untouched, sizeof page) == 0, "mode pages: a refused MODE SENSE copies nothing");
+
+  std::uint8_t settings[kSettingsPageLength];
+  std::memset(settings, 0x11, sizeof settings);
+  host.check(!scsi_mode_select(request, kSettingsPageLength, settings, kPageSettings),
+             "mode pages: a vendor MODE SELECT fails");
+  problem = refusal_problem(last_scsi_failure());
+  host.check(problem.empty(), "mode pages: the vendor MODE SELECT is refused by the device", problem);
+
+  // The caching page, which every disk has.
+  constexpr std::uint8_t kCachingPage = 0x08;
+  std::uint8_t caching[18] = {};
+  host.check(scsi_mode_sense(request, caching, sizeof caching, kCachingPage, 0),
+             "mode pages: a standard MODE SENSE is answered GOOD", describe(last_scsi_failure()));
+  const std::uint8_t cdb[6] = {scsi_layout::kOpModeSense6, 0, kCachingPage, 0, 63, 0};
+  const RawReply raw = raw_request(request.volume, cdb, true);
+  host.check(raw.carried && raw.status == 0 && raw.moved >= 4 && raw.moved <= 63,
+             "mode pages: the standard reply's length is the bytes moved", std::to_string(raw.moved));
+  const std::size_t page_at = 4u + raw.data[3];
+  host.check(page_at + 2 <= raw.moved && (raw.data[page_at] & 0x3F) == kCachingPage,
+             "mode pages: the standard page follows the header and its block descriptors",
+             hex(raw.data, raw.moved));
+  close_volume(request);
+
+  host.check(has_medium(card.letter), "medium: the disk has its medium");
+  request.volume = open_when_ready(card.letter);
+  host.check(platform::drive_access().drive_geometry(request.volume), "medium: the geometry request answers");
+  close_volume(request);
+}
+
+// The recorder module and a bridge stand-in that records what it is sent,
+// wired as the main window wires them; the device monitor's arrivals scan the
+// drives and its removals recheck them, as the window does.
+class Wiring {
+ public:
+  explicit Wiring(bool uevents) {
+    dvr_.attach(&bridge_);
+    dvr_.attach(&dvr_);
+    bridge_.attach(&dvr_);
+    bridge_.start_thread();
+    dvr_.start_thread();
+    platform::DeviceMonitor::Options options;
+    options.use_uevent = uevents;
+    options.poll_interval = 100ms;
+    monitor_ = std::make_unique<platform::DeviceMonitor>(
+        [this] {
+          ++arrivals_;
+          dvr_.scan_drives();
+        },
+        [this] {
+          ++removals_;
+          dvr_.recheck_drives();
+        },
+        options);
+    monitor_->start();
+  }
+  ~Wiring() {
+    monitor_->stop();
+    bridge_.detach(&dvr_);
+    dvr_.detach(&bridge_);
+    dvr_.detach(&dvr_);
+  }
+
+  platform::DeviceMonitor& monitor() { return *monitor_; }
+  int arrivals() const { return arrivals_.load(); }
+  int removals() const { return removals_.load(); }
+  link_test::RecordingModule& bridge() { return bridge_; }
+
+ private:
+  dvr_interface dvr_;
+  link_test::RecordingModule bridge_;
+  std::unique_ptr<platform::DeviceMonitor> monitor_;
+  std::atomic<int> arrivals_{0};
+  std::atomic<int> removals_{0};
+};
+
+// Pulls the disk and plugs it back under a running device monitor.
+void pull_and_plug_checks(platform::LinuxDriveAccess& drives, Card& card, bool uevents) {
+  const std::string how = uevents ? "uevents: " : "polling: ";
+  Wiring wiring(uevents);
+  host.check(wiring.monitor().source() ==
+                 (uevents ? platform::DeviceMonitor::Source::kUevent : platform::DeviceMonitor::Source::kPolling),
+             how + "the monitor listens where asked");
+
+  // A volume open across the pull: its requests must fail, not pass.
+  const platform::VolumeHandle held = open_when_ready(card.letter);
+  const int removals = wiring.removals();
+  if (!host.request("unplug", "disk")) return;
+  host.check(eventually([&] { return wiring.removals() > removals; }), how + "the pull reaches the recorder module");
+  host.check(eventually([&] { return drives.device_name(card.letter).empty(); }), how + "the pulled drive's letter goes");
+  if (held != platform::kInvalidVolume) {
+    const std::uint8_t cdb[6] = {scsi_layout::kOpInquiry, 0, 0, 0, 63, 0};
+    const RawReply raw = raw_request(held, cdb, true);
+    host.check(!raw.carried, how + "a request on the pulled device fails",
+               "status " + std::to_string(raw.status) + ", " + std::to_string(raw.moved) + " bytes");
+    host.check(!platform::drive_access().drive_geometry(held), how + "the geometry request on the pulled device fails");
+    platform::drive_access().close_volume(held);
+  }
+  host.check(platform::drive_access().open_volume(card.letter) == platform::kInvalidVolume,
+             how + "the pulled drive's volume does not open");
+  host.check(!has_medium(card.letter), how + "the pulled drive has no medium");
+  host.check(drives.drive_type(card.letter) == platform::DriveType::kNoRootDir, how + "the pulled drive has no root");
+
+  const int arrivals = wiring.arrivals();
+  const std::size_t from = wiring.bridge().size();
+  if (!host.request("plug", "disk")) return;
+  host.check(eventually([&] { return wiring.arrivals() > arrivals; }), how + "the plug reaches the recorder module");
+  host.check(wiring.bridge().wait_for(MSG_DRIVE_CANDIDATE, card.letter, from, 10s).has_value(),
+             how + "the recorder module looks at the plugged drive's letter");
+  Card again = find_card(drives, kCardModel);
+  host.check(again.letter == card.letter, how + "the plugged drive gets its letter back",
+             std::string(1, again.letter ? again.letter : '-'));
+  if (!again.letter) return;
+  ScsiRequest request;
+  request.volume = open_when_ready(again.letter);
+  std::uint8_t inquiry[63] = {};
+  host.check(request.volume != platform::kInvalidVolume && scsi_inquiry(request, inquiry),
+             how + "the plugged drive is read again", describe(last_scsi_failure()));
+  close_volume(request);
+  std::string root;
+  eventually([&] { return !(root = drives.drive_root(again.letter)).empty(); });
+  host.check(root == mount_point_of(again.name), how + "the plugged drive's root is found again", "'" + root + "'");
+  card = again;
 }
 
 int run_usb_disk() {
   auto drives = std::make_shared<platform::LinuxDriveAccess>();
   platform::ScopedDriveAccess use(drives);
-  usb_disk_checks(*drives);
+  Card card = find_card(*drives, kCardModel);
+  if (!host.check(card.letter != 0, "scan: the USB disk has a drive letter")) return 1;
+  scan_checks(*drives, card);
+  identification_checks(card);
+  mode_page_checks(card);
+  pull_and_plug_checks(*drives, card, true);
+  pull_and_plug_checks(*drives, card, false);
   return host.failures() == 0 ? 0 : 1;
 }
 
