@@ -3,13 +3,14 @@
 // machine runs them. Each check prints "PASS <name>" or "FAIL <name>: why"
 // on the host's line; pulls and plugs are asked of the host there too.
 //
-//   brelvo_guest_checks usb-disk [--user UID:GID:GROUP,...]
+//   brelvo_guest_checks usb-disk|locked-card [--user UID:GID:GROUP,...]
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -286,46 +287,61 @@ void mode_page_checks(Card& card) {
 }
 
 // The recorder module and a bridge stand-in that records what it is sent,
-// wired as the main window wires them; the device monitor's arrivals scan the
-// drives and its removals recheck them, as the window does.
-class Wiring {
+// wired as the main window wires them.
+class Modules {
  public:
-  explicit Wiring(bool uevents) {
+  Modules() {
     dvr_.attach(&bridge_);
     dvr_.attach(&dvr_);
     bridge_.attach(&dvr_);
     bridge_.start_thread();
     dvr_.start_thread();
+  }
+  ~Modules() {
+    bridge_.detach(&dvr_);
+    dvr_.detach(&bridge_);
+    dvr_.detach(&dvr_);
+  }
+  dvr_interface& dvr() { return dvr_; }
+  link_test::RecordingModule& bridge() { return bridge_; }
+  void send(std::int32_t id, const DeviceRecord& record) {
+    bridge_.notify(id, make_payload_copy(&record, sizeof record));
+  }
+
+ private:
+  dvr_interface dvr_;
+  link_test::RecordingModule bridge_;
+};
+
+// The modules under a device monitor whose arrivals scan the drives and
+// whose removals recheck them, as the window does.
+class Wiring {
+ public:
+  explicit Wiring(bool uevents) {
     platform::DeviceMonitor::Options options;
     options.use_uevent = uevents;
     options.poll_interval = 100ms;
     monitor_ = std::make_unique<platform::DeviceMonitor>(
         [this] {
           ++arrivals_;
-          dvr_.scan_drives();
+          modules_.dvr().scan_drives();
         },
         [this] {
           ++removals_;
-          dvr_.recheck_drives();
+          modules_.dvr().recheck_drives();
         },
         options);
     monitor_->start();
   }
-  ~Wiring() {
-    monitor_->stop();
-    bridge_.detach(&dvr_);
-    dvr_.detach(&bridge_);
-    dvr_.detach(&dvr_);
-  }
+  ~Wiring() { monitor_->stop(); }
 
   platform::DeviceMonitor& monitor() { return *monitor_; }
   int arrivals() const { return arrivals_.load(); }
   int removals() const { return removals_.load(); }
-  link_test::RecordingModule& bridge() { return bridge_; }
+  link_test::RecordingModule& bridge() { return modules_.bridge(); }
 
  private:
-  dvr_interface dvr_;
-  link_test::RecordingModule bridge_;
+  Modules modules_;
   std::unique_ptr<platform::DeviceMonitor> monitor_;
   std::atomic<int> arrivals_{0};
   std::atomic<int> removals_{0};
@@ -394,6 +410,61 @@ int run_usb_disk() {
 }
 
 // --------------------------------------------------------------------------
+// A card with its lock switch on: QEMU's read-only disk.
+
+constexpr const char* kLockedModel = "LOCKED CARD";
+constexpr const char* kLockedFile = "LOCKED.TXT";
+
+int run_locked_card() {
+  auto drives = std::make_shared<platform::LinuxDriveAccess>();
+  platform::ScopedDriveAccess use(drives);
+  Card card = find_card(*drives, kLockedModel);
+  if (!host.check(card.letter != 0, "scan: the locked card has a drive letter")) return 1;
+  host.check(first_line("/sys/block/" + card.name + "/ro") == "1", "scan: the kernel sees the card write-protected");
+  host.check(drives->drive_type(card.letter) == platform::DriveType::kRemovable, "scan: the drive is removable");
+  eventually([&] { return !(card.root = drives->drive_root(card.letter)).empty(); });
+  host.check(card.root == mount_point_of(card.name), "scan: the drive root is its mount point", "'" + card.root + "'");
+  host.check(drives->root_file_exists(card.letter, kLockedFile), "scan: a file in the drive's root is found");
+
+  ScsiRequest request;
+  request.volume = open_when_ready(card.letter);
+  if (!host.check(request.volume != platform::kInvalidVolume, "open: the volume of the locked card opens")) return 1;
+  std::uint8_t inquiry[63] = {};
+  host.check(scsi_inquiry(request, inquiry), "read: INQUIRY is answered", describe(last_scsi_failure()));
+  host.check(std::string(reinterpret_cast<const char*>(inquiry + 16), 11) == kLockedModel, "read: the product is the locked card's");
+  std::uint8_t caching[18] = {};
+  host.check(scsi_mode_sense(request, caching, sizeof caching, 0x08, 0), "read: a MODE SENSE is answered",
+             describe(last_scsi_failure()));
+  std::uint8_t settings[kSettingsPageLength];
+  std::memset(settings, 0x22, sizeof settings);
+  host.check(!scsi_mode_select(request, kSettingsPageLength, settings, kPageSettings), "write: a MODE SELECT fails");
+  const ScsiFailure failure = last_scsi_failure();
+  host.check(failure.transferred == 0, "write: the failed MODE SELECT moved nothing", describe(failure));
+  close_volume(request);
+  host.check(has_medium(card.letter), "medium: the locked card has its medium");
+
+  // Through the recorder module: the failed write is reported to the window.
+  Modules modules;
+  DeviceRecord record{};
+  record.drive_letter = static_cast<std::uint8_t>(card.letter);
+  std::memset(record.settings, 0x22, sizeof record.settings);
+  constexpr SyncTag kTag = 0x01020304;
+  put_sync_tag(record, kTag);
+  const std::size_t from = modules.bridge().size();
+  modules.send(MSG_WRITE_SETTINGS, record);
+  const auto failed = modules.bridge().wait_for(MSG_WRITE_FAILED, card.letter, from, 10s);
+  host.check(failed.has_value(), "write: the recorder module reports the write as failed");
+  if (failed) {
+    const auto payload = modules.bridge().at(*failed).payload;
+    host.check(payload.size() >= 2 && payload[1] == (kTag & 0xFF), "write: the failure names the sync");
+  }
+  const auto ids = modules.bridge().ids(from, card.letter);
+  host.check(std::find(ids.begin(), ids.end(), MSG_NO_MEDIUM) == ids.end(),
+             "write: the locked card is not taken for a card gone");
+  return host.failures() == 0 ? 0 : 1;
+}
+
+// --------------------------------------------------------------------------
 
 // "UID:GID:GROUP,GROUP": becomes that user, as a desktop session would run it.
 bool become_user(const std::string& spec) {
@@ -431,6 +502,7 @@ int main(int argc, char** argv) {
   }
   host.set_prefix(prefix + what + ": ");
   if (what == "usb-disk") return run_usb_disk();
+  if (what == "locked-card") return run_locked_card();
   host.check(false, "guest: known checks", "no checks named " + what);
   return 2;
 }
