@@ -133,7 +133,22 @@ char letter_of_model(platform::LinuxDriveAccess& drives, const std::string& mode
 }
 
 // The mount point guest/udev.sh gives a device.
-std::string mount_point_of(const std::string& name) { return "/media/" + name + " card"; }
+std::string mount_point_of(const std::string& name) { return "/media/" + name + " card\v\f\rx"; }
+
+// A root as the check lines show it.
+std::string shown(const std::string& root) {
+  std::string out = "'";
+  char escape[8];
+  for (unsigned char ch : root) {
+    if (ch >= 0x20 && ch < 0x7F) {
+      out.push_back(static_cast<char>(ch));
+    } else {
+      std::snprintf(escape, sizeof escape, "\\x%02x", ch);
+      out += escape;
+    }
+  }
+  return out + "'";
+}
 
 // Opens the letter's volume, waiting for the stand-in of udev to make the
 // node usable (the code under test is not asked to wait here).
@@ -224,7 +239,7 @@ void scan_checks(platform::LinuxDriveAccess& drives, Card& card) {
   host.check(drives.drive_type(card.letter == 'Z' ? 'Y' : 'Z') == platform::DriveType::kNoRootDir,
              "scan: a letter without a device has no drive");
   eventually([&] { return !(card.root = drives.drive_root(card.letter)).empty(); });
-  host.check(card.root == mount_point_of(name), "scan: the drive root is its mount point", "'" + card.root + "'");
+  host.check(card.root == mount_point_of(name), "scan: the drive root is its mount point", shown(card.root));
   host.check(drives.root_file_exists(card.letter, kCardFile), "scan: a file in the drive's root is found");
   host.check(!drives.root_file_exists(card.letter, "info.dat"), "scan: a file not in the root is not found");
 }
@@ -275,9 +290,13 @@ void mode_page_checks(Card& card) {
   host.check(raw.carried && raw.status == 0 && raw.moved >= 4 && raw.moved <= 63,
              "mode pages: the standard reply's length is the bytes moved", std::to_string(raw.moved));
   const std::size_t page_at = 4u + raw.data[3];
-  host.check(page_at + 2 <= raw.moved && (raw.data[page_at] & 0x3F) == kCachingPage,
-             "mode pages: the standard page follows the header and its block descriptors",
+  host.check(raw.data[3] == 8 && page_at + 2 <= raw.moved && (raw.data[page_at] & 0x3F) == kCachingPage,
+             "mode pages: the standard page follows the header and a block descriptor",
              hex(raw.data, raw.moved));
+  // The page data proper, after the page's own two header bytes.
+  host.check(page_at + 2 + sizeof caching <= raw.moved &&
+                 std::memcmp(caching, raw.data + page_at + 2, sizeof caching) == 0,
+             "mode pages: the page is taken from behind the block descriptor", hex(caching, sizeof caching));
   close_volume(request);
 
   host.check(has_medium(card.letter), "medium: the disk has its medium");
@@ -392,7 +411,7 @@ void pull_and_plug_checks(platform::LinuxDriveAccess& drives, Card& card, bool u
   close_volume(request);
   std::string root;
   eventually([&] { return !(root = drives.drive_root(again.letter)).empty(); });
-  host.check(root == mount_point_of(again.name), how + "the plugged drive's root is found again", "'" + root + "'");
+  host.check(root == mount_point_of(again.name), how + "the plugged drive's root is found again", shown(root));
   card = again;
 }
 
@@ -423,7 +442,7 @@ int run_locked_card() {
   host.check(first_line("/sys/block/" + card.name + "/ro") == "1", "scan: the kernel sees the card write-protected");
   host.check(drives->drive_type(card.letter) == platform::DriveType::kRemovable, "scan: the drive is removable");
   eventually([&] { return !(card.root = drives->drive_root(card.letter)).empty(); });
-  host.check(card.root == mount_point_of(card.name), "scan: the drive root is its mount point", "'" + card.root + "'");
+  host.check(card.root == mount_point_of(card.name), "scan: the drive root is its mount point", shown(card.root));
   host.check(drives->root_file_exists(card.letter, kLockedFile), "scan: a file in the drive's root is found");
 
   ScsiRequest request;

@@ -11,7 +11,9 @@ NODE_DELAY=0
 MOUNT_DELAY=0
 MOUNT=1
 [ -f /run/brelvo/udev ] && . /run/brelvo/udev
-point="/media/$DEVNAME card"
+# A blank, which the kernel's mount table escapes, and the control bytes it
+# writes raw.
+point="/media/$DEVNAME card$(printf '\v\f\r')x"
 case "$ACTION" in
   add)
     (
