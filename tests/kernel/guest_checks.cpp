@@ -3,7 +3,7 @@
 // machine runs them. Each check prints "PASS <name>" or "FAIL <name>: why"
 // on the host's line; pulls and plugs are asked of the host there too.
 //
-//   brelvo_guest_checks usb-disk|locked-card [--user UID:GID:GROUP,...]
+//   brelvo_guest_checks usb-disk|locked-card|late-desktop [--user UID:GID:GROUP,...]
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -20,6 +20,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -333,19 +335,25 @@ class Modules {
 };
 
 // The modules under a device monitor whose arrivals scan the drives and
-// whose removals recheck them, as the window does.
+// whose removals recheck them, as the window does. `look` runs in each
+// callback first, on the monitor's thread, to see the drives as the module
+// is about to.
 class Wiring {
  public:
-  explicit Wiring(bool uevents) {
+  using Look = std::function<void(bool arrival)>;
+
+  explicit Wiring(bool uevents, Look look = Look()) : look_(std::move(look)) {
     platform::DeviceMonitor::Options options;
     options.use_uevent = uevents;
     options.poll_interval = 100ms;
     monitor_ = std::make_unique<platform::DeviceMonitor>(
         [this] {
+          if (look_) look_(true);
           ++arrivals_;
           modules_.dvr().scan_drives();
         },
         [this] {
+          if (look_) look_(false);
           ++removals_;
           modules_.dvr().recheck_drives();
         },
@@ -360,6 +368,7 @@ class Wiring {
   link_test::RecordingModule& bridge() { return modules_.bridge(); }
 
  private:
+  Look look_;
   Modules modules_;
   std::unique_ptr<platform::DeviceMonitor> monitor_;
   std::atomic<int> arrivals_{0};
@@ -425,6 +434,76 @@ int run_usb_disk() {
   mode_page_checks(card);
   pull_and_plug_checks(*drives, card, true);
   pull_and_plug_checks(*drives, card, false);
+  return host.failures() == 0 ? 0 : 1;
+}
+
+// --------------------------------------------------------------------------
+// A desktop that makes a plugged drive usable late: guest/udev.sh gives the
+// node its group and mode some 200 ms after the kernel's event and mounts the
+// drive later still (the step sets the delays). The user can open the node
+// only then, and the drive has its root only once mounted.
+
+// What the monitor's callbacks saw of the card while they ran.
+struct Sighting {
+  bool arrival;
+  bool opens;
+  std::string root;
+  std::size_t bridge_size;  // messages the bridge had by then
+};
+
+void late_desktop_checks(platform::LinuxDriveAccess& drives, const Card& card, bool uevents) {
+  const std::string how = uevents ? "uevents: " : "polling: ";
+  std::mutex lock;
+  std::vector<Sighting> seen;
+  std::atomic<bool> watching{false};
+  Wiring* wiring_of_look = nullptr;
+  Wiring wiring(uevents, [&](bool arrival) {
+    if (!watching.load()) return;
+    const platform::VolumeHandle volume = platform::drive_access().open_volume(card.letter);
+    if (volume != platform::kInvalidVolume) platform::drive_access().close_volume(volume);
+    Sighting sighting{arrival, volume != platform::kInvalidVolume, drives.drive_root(card.letter),
+                      wiring_of_look ? wiring_of_look->bridge().size() : 0};
+    std::lock_guard<std::mutex> hold(lock);
+    seen.push_back(sighting);
+  });
+  wiring_of_look = &wiring;
+  auto any = [&](const std::function<bool(const Sighting&)>& match) {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const Sighting& s : seen)
+      if (match(s)) return std::optional<Sighting>(s);
+    return std::optional<Sighting>();
+  };
+
+  if (!host.request("unplug", "disk")) return;
+  eventually([&] { return drives.device_name(card.letter).empty(); });
+  watching = true;
+  if (!host.request("plug", "disk")) return;
+  host.check(eventually([&] { return any([](const Sighting& s) { return s.arrival; }).has_value(); }),
+             how + "the plug reaches the recorder module");
+  // An arrival the module can act on: the user can open the node by then.
+  std::optional<Sighting> usable;
+  eventually([&] { return (usable = any([](const Sighting& s) { return s.arrival && s.opens; })).has_value(); });
+  host.check(usable.has_value(), how + "an arrival comes once the user can open the node");
+  if (usable)
+    host.check(wiring.bridge().wait_for(MSG_DRIVE_CANDIDATE, card.letter, usable->bridge_size, 10s).has_value(),
+               how + "the recorder module then looks at the drive");
+  // The mount comes after every event of the plug: the module must hear of
+  // it to find the drive's root (and decide its kind again).
+  const std::string point = mount_point_of(card.name);
+  host.check(eventually([&] { return any([&](const Sighting& s) { return s.root == point; }).has_value(); }),
+             how + "the module is told once the drive is mounted, and its root is there");
+  watching = false;
+  std::string root;
+  eventually([&] { return !(root = drives.drive_root(card.letter)).empty(); });
+}
+
+int run_late_desktop() {
+  auto drives = std::make_shared<platform::LinuxDriveAccess>();
+  platform::ScopedDriveAccess use(drives);
+  Card card = find_card(*drives, kCardModel);
+  if (!host.check(card.letter != 0, "scan: the USB disk has a drive letter")) return 1;
+  late_desktop_checks(*drives, card, true);
+  late_desktop_checks(*drives, card, false);
   return host.failures() == 0 ? 0 : 1;
 }
 
@@ -522,6 +601,7 @@ int main(int argc, char** argv) {
   host.set_prefix(prefix + what + ": ");
   if (what == "usb-disk") return run_usb_disk();
   if (what == "locked-card") return run_locked_card();
+  if (what == "late-desktop") return run_late_desktop();
   host.check(false, "guest: known checks", "no checks named " + what);
   return 2;
 }

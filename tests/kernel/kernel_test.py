@@ -263,6 +263,7 @@ def build_initramfs(target, modules_dir, modules, programs, steps_dir):
     archive.host_file("bin/busybox", BUSYBOX, 0o755)
     archive.host_file("init", os.path.join(HERE, "guest", "init.sh"), 0o755)
     archive.host_file("etc/brelvo/udev.sh", os.path.join(HERE, "guest", "udev.sh"), 0o755)
+    archive.host_file("opt/brelvo/bin/brelvo-settle", os.path.join(HERE, "guest", "settle.sh"), 0o755)
     names = []
     for path in module_load_order(modules_dir, modules):
         name = os.path.basename(path)
@@ -426,8 +427,8 @@ def run_guest(args, kernel, initramfs, work):
     cmd = [args.qemu, "-accel", "tcg", "-m", "512", "-smp", "2", "-nodefaults", "-no-user-config",
            "-display", "none", "-vga", "none", "-no-reboot",
            "-kernel", kernel, "-initrd", initramfs,
-           "-append", "console=ttyS0 quiet loglevel=3 panic=-1 mitigations=off nokaslr "
-                      "brelvo.steps=" + args.steps_filter,
+           "-append", "console=ttyS0 quiet loglevel=%d panic=-1 mitigations=off nokaslr brelvo.steps=%s brelvo.disks=%d"
+                      % (7 if args.kernel_log else 3, args.steps_filter, len(DISKS)),
            "-serial", "file:" + console,
            "-chardev", "socket,id=guest,path=%s,server=on,wait=off" % guest_path,
            "-serial", "chardev:guest",
@@ -522,6 +523,7 @@ def main():
     parser.add_argument("--steps", default=os.path.join(HERE, "steps"))
     parser.add_argument("--steps-filter", default="all",
                         help="comma-separated step names (without number and .sh) to run; all by default")
+    parser.add_argument("--kernel-log", action="store_true", help="the kernel's messages on the console, all of them")
     parser.add_argument("--timeout", type=int, default=int(os.environ.get("BRELVO_KERNEL_TIMEOUT", "240")))
     parser.add_argument("--qemu", default="qemu-system-x86_64")
     args = parser.parse_args()

@@ -14,9 +14,13 @@ MOUNT=1
 # A blank, which the kernel's mount table escapes, and the control bytes it
 # writes raw.
 point="/media/$DEVNAME card$(printf '\v\f\r')x"
+# brelvo-settle waits for the devices marked pending here.
+mkdir -p /run/brelvo/pending
 case "$ACTION" in
   add)
+    : > /run/brelvo/pending/$DEVNAME
     (
+      trap 'rm -f /run/brelvo/pending/$DEVNAME' EXIT
       sleep $NODE_DELAY
       chgrp disk /dev/$DEVNAME && chmod 660 /dev/$DEVNAME
       echo "udev: /dev/$DEVNAME ready" > /dev/console
@@ -29,6 +33,7 @@ case "$ACTION" in
     ) &
     ;;
   remove)
+    rm -f /run/brelvo/pending/$DEVNAME
     umount -l "$point" 2>/dev/null && echo "udev: $point unmounted" > /dev/console
     ;;
 esac
