@@ -307,6 +307,35 @@ void mode_page_checks(Card& card) {
   close_volume(request);
 }
 
+// A device the kernel has taken offline (as after errors) still opens and
+// its SG_IO call still succeeds, but the host adapter's status says the
+// command never reached it. Only root can set the state.
+void offline_checks(Card& card) {
+  const std::string state = "/sys/block/" + card.name + "/device/state";
+  auto set_state = [&](const char* value) {
+    std::ofstream out(state);
+    out << value << "\n";
+    out.flush();
+    return static_cast<bool>(out);
+  };
+  ScsiRequest request;
+  request.volume = open_when_ready(card.letter);
+  if (!host.check(request.volume != platform::kInvalidVolume && set_state("offline"),
+                  "offline: the device is taken offline"))
+    return;
+  std::uint8_t inquiry[63];
+  std::memset(inquiry, 0x5A, sizeof inquiry);
+  const std::uint8_t before[1] = {0x5A};
+  host.check(!scsi_inquiry(request, inquiry), "offline: INQUIRY of an offline device fails");
+  const ScsiFailure failure = last_scsi_failure();
+  host.check(failure.call_failed && failure.transferred == 0, "offline: it fails as a link failure, moving nothing",
+             describe(failure));
+  host.check(inquiry[0] == before[0], "offline: the failed INQUIRY copies nothing");
+  host.check(set_state("running"), "offline: the device is put back to work");
+  host.check(scsi_inquiry(request, inquiry), "offline: INQUIRY is answered again", describe(last_scsi_failure()));
+  close_volume(request);
+}
+
 // The recorder module and a bridge stand-in that records what it is sent,
 // wired as the main window wires them.
 class Modules {
@@ -386,13 +415,21 @@ void pull_and_plug_checks(platform::LinuxDriveAccess& drives, Card& card, bool u
   // A volume open across the pull: its requests must fail, not pass.
   const platform::VolumeHandle held = open_when_ready(card.letter);
   const int removals = wiring.removals();
+  const std::uint8_t cdb[6] = {scsi_layout::kOpInquiry, 0, 0, 0, 63, 0};
   if (!host.request("unplug", "disk")) return;
+  if (held != platform::kInvalidVolume) {
+    // Gone from the bus, perhaps not yet from the kernel: then the call
+    // succeeds and only the host adapter's status tells that the command
+    // never arrived.
+    const RawReply raw = raw_request(held, cdb, true);
+    host.check(!raw.carried && raw.moved == 0, how + "a request on the device being pulled fails, moving nothing",
+               "status " + std::to_string(raw.status) + ", " + std::to_string(raw.moved) + " bytes");
+  }
   host.check(eventually([&] { return wiring.removals() > removals; }), how + "the pull reaches the recorder module");
   host.check(eventually([&] { return drives.device_name(card.letter).empty(); }), how + "the pulled drive's letter goes");
   if (held != platform::kInvalidVolume) {
-    const std::uint8_t cdb[6] = {scsi_layout::kOpInquiry, 0, 0, 0, 63, 0};
     const RawReply raw = raw_request(held, cdb, true);
-    host.check(!raw.carried, how + "a request on the pulled device fails",
+    host.check(!raw.carried && raw.moved == 0, how + "a request on the pulled device fails, moving nothing",
                "status " + std::to_string(raw.status) + ", " + std::to_string(raw.moved) + " bytes");
     host.check(!platform::drive_access().drive_geometry(held), how + "the geometry request on the pulled device fails");
     platform::drive_access().close_volume(held);
@@ -432,6 +469,7 @@ int run_usb_disk() {
   scan_checks(*drives, card);
   identification_checks(card);
   mode_page_checks(card);
+  if (::getuid() == 0) offline_checks(card);
   pull_and_plug_checks(*drives, card, true);
   pull_and_plug_checks(*drives, card, false);
   return host.failures() == 0 ? 0 : 1;
