@@ -10,11 +10,13 @@
 #include <dirent.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +24,10 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/dvr_interface.h"
@@ -46,6 +50,8 @@ using Block = SimulatedRecorder::Block;
 // The machine is emulated: give the kernel time, a wait ends as soon as its
 // message is there.
 constexpr std::chrono::milliseconds kWait{30000};
+// A plugged recorder is connected within a second or two.
+constexpr std::chrono::milliseconds kConnectWait{10000};
 
 const std::string kConfigfs = "/sys/kernel/config";
 const std::string kTargetCore = kConfigfs + "/target/core/user_0/recorder";
@@ -56,11 +62,20 @@ const std::string kLunLink = kLun + "/recorder";
 constexpr std::size_t kDiskBytes = 1 << 20;
 
 int failures = 0;
+std::FILE* host = nullptr;  // the harness's line, else stdout
+std::string who = "recorder behind the kernel's SCSI target";
 
 void report(bool ok, const std::string& check, const std::string& detail = std::string()) {
-  std::printf("%s: recorder behind the kernel's SCSI target: %s%s%s\n", ok ? "pass" : "fail",
-              check.c_str(), detail.empty() ? "" : " -- ", detail.c_str());
-  std::fflush(stdout);
+  std::string line = std::string(ok ? "PASS " : "FAIL ") + who + ": " + check;
+  if (!ok) line += ": " + (detail.empty() ? std::string("failed") : detail);
+  std::fprintf(host, "%s\n", line.c_str());
+  std::fflush(host);
+  if (host != stdout) {
+    // The console keeps the detail of passes too, for the log.
+    std::printf("%s%s%s\n", line.c_str(), ok && !detail.empty() ? " -- " : "",
+                ok ? detail.c_str() : "");
+    std::fflush(stdout);
+  }
   if (!ok) ++failures;
 }
 
@@ -130,7 +145,7 @@ bool set_up_target(std::string& uio, std::string& error) {
   }
   return make_folder(kConfigfs + "/target/loopback", error) && make_folder(kLoopback, error) && make_folder(kTpg, error) &&
          write_file(kTpg + "/nexus", "naa.50014059e5ab0002", error) &&
-         make_folder(kTpg + "/lun", error) &&
+         
          make_folder(kLun, error);
 }
 
@@ -144,6 +159,96 @@ bool pull_lun(std::string& error) {
   if (::unlink(kLunLink.c_str()) == 0) return true;
   error = "unlink " + kLunLink + ": " + std::strerror(errno);
   return false;
+}
+
+// Takes the target's configfs tree down again, so a later run can set it up.
+bool take_down_target(std::string& error) {
+  for (const std::string& folder : {kLun, kTpg, kLoopback}) {
+    if (::rmdir(folder.c_str()) != 0 && errno != ENOENT) {
+      error = "rmdir " + folder + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool remove_backstore(std::string& error) {
+  if (::rmdir(kTargetCore.c_str()) != 0 && errno != ENOENT) {
+    error = "rmdir " + kTargetCore + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Carries out the configfs changes of pulls and plugs with root's rights
+// while the checks run as the user: credentials belong to a thread, and this
+// one was started before the checks' thread gave them up.
+class RootHelper {
+ public:
+  using Job = std::function<bool(std::string&)>;
+  RootHelper() : thread_([this] { run(); }) {}
+  ~RootHelper() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+  bool call(const Job& job, std::string& error) {
+    std::unique_lock<std::mutex> hold(lock_);
+    job_ = &job;
+    done_ = false;
+    cv_.notify_all();
+    cv_.wait(hold, [this] { return done_; });
+    error = error_;
+    return result_;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      cv_.wait(hold, [this] { return quit_ || job_ != nullptr; });
+      if (job_ == nullptr) return;
+      const Job* job = job_;
+      job_ = nullptr;
+      std::string error;
+      hold.unlock();
+      const bool result = (*job)(error);
+      hold.lock();
+      result_ = result;
+      error_ = error;
+      done_ = true;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable cv_;
+  const Job* job_ = nullptr;
+  bool done_ = false, quit_ = false, result_ = false;
+  std::string error_;
+  std::thread thread_;
+};
+
+RootHelper* root_helper = nullptr;
+
+bool as_root(const RootHelper::Job& job, std::string& error) {
+  return root_helper != nullptr ? root_helper->call(job, error) : job(error);
+}
+
+// Gives up root on the calling thread alone (the raw calls: glibc's wrappers
+// change every thread of the process). Threads it starts afterwards inherit
+// the user's credentials.
+bool become_user(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, std::string& error) {
+  if (::syscall(SYS_setgroups, groups.size(), groups.data()) != 0 ||
+      ::syscall(SYS_setresgid, gid, gid, gid) != 0 || ::syscall(SYS_setresuid, uid, uid, uid) != 0) {
+    error = std::string("giving up root: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 // Whether the block device behind a letter is the disk of tcm_loop.
@@ -252,23 +357,50 @@ class Program {
   std::unique_ptr<platform::DeviceMonitor> monitor;
 };
 
+// What the checks' thread may do with the disks, for a failure's detail.
+std::string disks_seen() {
+  std::string out;
+  for (const std::string& name : entries("/sys/block")) {
+    if (read_line("/sys/block/" + name + "/removable") != "1") continue;
+    const std::string node = "/dev/" + name;
+    struct stat st;
+    char line[160];
+    if (::stat(node.c_str(), &st) != 0)
+      std::snprintf(line, sizeof line, " %s: %s;", node.c_str(), std::strerror(errno));
+    else
+      std::snprintf(line, sizeof line, " %s: mode %o group %u, %s;", node.c_str(),
+                    static_cast<unsigned>(st.st_mode & 07777), static_cast<unsigned>(st.st_gid),
+                    ::access(node.c_str(), R_OK | W_OK) == 0 ? "usable" : std::strerror(errno));
+    out += line;
+  }
+  return out.empty() ? " no removable disk" : out;
+}
+
 // Plugs the LUN and waits for the recorder module to connect and read it.
 std::optional<Received> plug_and_read(Program& program, char& letter, const std::string& how) {
   const std::size_t from = program.bridge.size();
   std::string error;
-  if (!plug_lun(error)) {
+  if (!as_root(plug_lun, error)) {
     report(false, how, error);
     return std::nullopt;
   }
-  auto connected = program.bridge.wait_match(
-      [](const Received& r) { return r.id == MSG_CONNECTED; }, from, kWait);
+  auto is_connect = [](const Received& r) { return r.id == MSG_CONNECTED; };
+  auto connected = program.bridge.wait_match(is_connect, from, kConnectWait);
+  const bool through_event = connected.has_value();
   if (!connected) {
-    report(false, how, "no MSG_CONNECTED");
-    return std::nullopt;
+    report(false, how, "no MSG_CONNECTED;" + disks_seen());
+    // Tell a late device node from a recorder that cannot be reached at all:
+    // the next device change scans again.
+    const std::size_t later = program.bridge.size();
+    program.dvr.scan_drives();
+    connected = program.bridge.wait_match(is_connect, later, kConnectWait);
+    report(connected.has_value(), "found by a scan after its arrival",
+           connected ? "" : "no MSG_CONNECTED;" + disks_seen());
+    if (!connected) return std::nullopt;
   }
   letter = program.bridge.at(*connected).letter();
   auto read = program.wait(MSG_DATA_READ, letter, *connected);
-  report(read.has_value() && behind_target(letter), how,
+  report(read.has_value() && behind_target(letter), through_event ? how : "read once found by the later scan",
          std::string("drive ") + letter + (read ? "" : ", no full read"));
   return read;
 }
@@ -276,7 +408,7 @@ std::optional<Received> plug_and_read(Program& program, char& letter, const std:
 bool pull(Program& program, char letter, const std::string& how) {
   const std::size_t from = program.bridge.size();
   std::string error;
-  if (!pull_lun(error)) {
+  if (!as_root(pull_lun, error)) {
     report(false, how, error);
     return false;
   }
@@ -420,9 +552,34 @@ void run_checks(SimulatedRecorder& recorder) {
          "re-plugged recorder read again after polling");
 }
 
+// --user UID:GID:GROUP[,GROUP...] runs the checks as that user.
+bool parse_user(const char* text, uid_t& uid, gid_t& gid, std::vector<gid_t>& groups) {
+  char* end = nullptr;
+  uid = static_cast<uid_t>(std::strtoul(text, &end, 10));
+  if (*end != ':') return false;
+  gid = static_cast<gid_t>(std::strtoul(end + 1, &end, 10));
+  while (*end == ':' || *end == ',') {
+    groups.push_back(static_cast<gid_t>(std::strtoul(end + 1, &end, 10)));
+  }
+  return *end == 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  host = stdout;
+  if (const char* tty = std::getenv("BRELVO_HOST_TTY"))
+    if (std::FILE* f = std::fopen(tty, "w")) host = f;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+  const bool as_user = argc == 3 && std::strcmp(argv[1], "--user") == 0;
+  if ((argc != 1 && !as_user) || (as_user && !parse_user(argv[2], uid, gid, groups))) {
+    std::fprintf(stderr, "usage: %s [--user UID:GID:GROUP[,GROUP...]]\n", argv[0]);
+    return 2;
+  }
+  if (as_user) who += ", as user " + std::to_string(uid);
+
   const auto started = std::chrono::steady_clock::now();
   SimulatedRecorder recorder("K53", "2.3.4");
   recorder.set_clock_running(false);  // read-backs compare exact times
@@ -438,21 +595,48 @@ int main() {
   const bool ready = set_up_target(uio, error);
   report(ready, "target_core_user device over tcm_loop set up", ready ? uio : error);
   if (!ready) return 1;
-  kernel_test::TcmuRecorder handler(recorder, kDiskBytes);
-  const std::size_t map_size = kernel_test::uio_map_size("/sys/class/uio/" + uio);
-  const bool serving = map_size > 0 && handler.open("/dev/" + uio, map_size, error) && handler.start();
-  report(serving, "command ring of /dev/" + uio + " mapped and served", error);
-  if (!serving) return 1;
+  int commands = 0, simulated = 0;
+  {
+    kernel_test::TcmuRecorder handler(recorder, kDiskBytes);
+    const std::size_t map_size = kernel_test::uio_map_size("/sys/class/uio/" + uio);
+    const bool serving =
+        map_size > 0 && handler.open("/dev/" + uio, map_size, error) && handler.start();
+    report(serving, "command ring of /dev/" + uio + " mapped and served", error);
+    if (!serving) return 1;
 
-  run_checks(recorder);
+    {
+      std::unique_ptr<RootHelper> helper;
+      bool user_ok = true;
+      if (as_user) {
+        helper = std::make_unique<RootHelper>();
+        root_helper = helper.get();
+        // The checks run on a thread of their own, so main keeps root for the
+        // teardown once they end.
+        std::thread checks([&] {
+          user_ok = become_user(uid, gid, groups, error) && ::geteuid() == uid;
+          report(user_ok, "checks run without root", error);
+          if (user_ok) run_checks(recorder);
+        });
+        checks.join();
+        root_helper = nullptr;
+      } else {
+        run_checks(recorder);
+      }
+    }
 
-  std::string ignored;
-  pull_lun(ignored);
-  handler.stop();
+    std::string ignored;
+    pull_lun(ignored);
+    const bool down = take_down_target(error);
+    handler.stop();
+    commands = handler.commands();
+    simulated = handler.simulator_commands();
+    report(down, "target taken down", error);
+  }
+  error.clear();
+  report(remove_backstore(error), "backstore removed", error);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - started).count();
-  std::printf("recorder behind the kernel's SCSI target: %d commands (%d to the simulator), "
-              "%lld ms, %d failed\n",
-              handler.commands(), handler.simulator_commands(), static_cast<long long>(ms), failures);
+  std::printf("%s: %d commands (%d to the simulator), %lld ms, %d failed\n", who.c_str(), commands,
+              simulated, static_cast<long long>(ms), failures);
   return failures == 0 ? 0 : 1;
 }
