@@ -131,7 +131,7 @@ TcmuRecorder::TcmuRecorder(const platform::SimulatedRecorder& recorder, std::siz
 
 TcmuRecorder::~TcmuRecorder() {
   stop();
-  if (map_ != nullptr) ::munmap(map_, map_size_);
+  if (owns_map_) ::munmap(map_, map_size_);
   if (fd_ >= 0) ::close(fd_);
   drives_.close_volume(volume_);
 }
@@ -149,6 +149,7 @@ bool TcmuRecorder::open(const std::string& uio_device, std::size_t map_size, std
   }
   map_ = map;
   map_size_ = map_size;
+  owns_map_ = true;
   if (tcmu_ring_check(map_, map_size_) != 0) {
     error = "no command ring of a known version in " + uio_device;
     return false;
@@ -156,8 +157,15 @@ bool TcmuRecorder::open(const std::string& uio_device, std::size_t map_size, std
   return true;
 }
 
+bool TcmuRecorder::attach(void* map, std::size_t map_size) {
+  if (map_ != nullptr || tcmu_ring_check(map, map_size) != 0) return false;
+  map_ = map;
+  map_size_ = map_size;
+  return true;
+}
+
 bool TcmuRecorder::start() {
-  if (map_ == nullptr || thread_.joinable()) return false;
+  if (fd_ < 0 || thread_.joinable()) return false;
   if (::pipe2(wake_, O_CLOEXEC) != 0) return false;
   stopping_ = false;
   thread_ = std::thread([this] { run(); });
@@ -177,7 +185,7 @@ void TcmuRecorder::stop() {
 
 void TcmuRecorder::run() {
   // Commands queued before the thread started are served at once.
-  serve_ring();
+  if (serve() < 0) return;
   while (!stopping_) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -189,21 +197,19 @@ void TcmuRecorder::run() {
       std::uint32_t events;
       if (::read(fd_, &events, sizeof events) != sizeof events && errno != EINTR) return;
     }
-    serve_ring();
+    if (serve() < 0) return;
   }
 }
 
-void TcmuRecorder::serve_ring() {
+long TcmuRecorder::serve() {
   const long taken = tcmu_ring_serve(map_, map_size_, &TcmuRecorder::answer, this);
-  if (taken < 0) {
-    std::fprintf(stderr, "tcmu recorder: the command ring cannot be read\n");
-    stopping_ = true;
-    return;
-  }
-  if (taken > 0) {
+  if (taken < 0) std::fprintf(stderr, "tcmu recorder: the command ring cannot be read\n");
+  if (taken > 0 && fd_ >= 0) {
+    // Tells the kernel the tail moved.
     const std::uint32_t kick = 0;
     (void)!::write(fd_, &kick, sizeof kick);
   }
+  return taken;
 }
 
 void TcmuRecorder::answer(void* context, const unsigned char* cdb,

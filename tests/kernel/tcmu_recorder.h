@@ -31,6 +31,12 @@ class TcmuRecorder {
   // Opens the uio device (e.g. "/dev/uio0") and maps its ring of map_size
   // bytes. False with a reason on failure.
   bool open(const std::string& uio_device, std::size_t map_size, std::string& error);
+  // Serves a ring already in memory instead (tests lay one out by hand);
+  // serve() then answers what is queued, with no device to tell.
+  bool attach(void* map, std::size_t map_size);
+  // Answers every queued command; how many entries were taken, -1 for a ring
+  // that cannot be read.
+  long serve();
   // Serves the ring on a thread of its own until stop().
   bool start();
   void stop();
@@ -42,7 +48,6 @@ class TcmuRecorder {
  private:
   struct Reply;
   void run();
-  void serve_ring();
   static void answer(void* context, const unsigned char* cdb, const tcmu_ring_segment* segments,
                      std::size_t count, tcmu_ring_reply* reply);
   void execute(const std::uint8_t* cdb, std::size_t cdb_length,
@@ -60,6 +65,7 @@ class TcmuRecorder {
   std::vector<std::uint8_t> disk_;
   int fd_ = -1;
   void* map_ = nullptr;
+  bool owns_map_ = false;
   std::size_t map_size_ = 0;
   int wake_[2] = {-1, -1};
   std::thread thread_;
