@@ -11,6 +11,12 @@ using namespace scsi_layout;
 
 // Largest page that fits the 63-byte transfer behind its 6 header bytes.
 constexpr std::size_t kPageHeaderSize = 6;
+// A MODE SENSE(6) reply: the 4-byte mode parameter header, whose byte 3 gives
+// the length of the block descriptors that follow it, then the 2-byte page
+// header and the page.
+constexpr std::size_t kModeHeaderSize = 4;
+constexpr std::size_t kBlockDescriptorLengthByte = 3;
+constexpr std::size_t kPageCodeAndLengthSize = 2;
 constexpr std::size_t kMaxPageLength = kTransferSize - kPageHeaderSize;  // 57
 // Standard INQUIRY data ends after the revision bytes (35).
 constexpr std::uint32_t kInquiryMinimum = 36;
@@ -20,7 +26,8 @@ constexpr std::uint8_t kPageCodeMask = 0x3F;
 
 static_assert(kData + kTransferSize + 3 == platform::kPassThroughBufferSize,
               "data area and tail fill the request area");
-static_assert(kPageData == kData + 4 + 2, "page data follows the mode and page headers");
+static_assert(kPageData == kData + kModeHeaderSize + kPageCodeAndLengthSize,
+              "without block descriptors the page data follows the mode and page headers");
 
 using Cdb = std::uint8_t[kCdbSize];
 
@@ -186,13 +193,16 @@ bool scsi_mode_sense(ScsiRequest& request, std::uint8_t* output, std::size_t n,
   mode_sense6_cdb(cdb, page, subpage);
   prepare(request, cdb, kDirectionIn);
   if (!send(request)) return false;
-  // A reply that ends before the page does would hand back zeros as page data.
-  if (transferred(request) < kPageHeaderSize + n) {
+  // The recorder sends no block descriptors, other targets may: the page
+  // follows as many as the header declares. A reply that ends before the
+  // page does would hand back zeros or other bytes as page data.
+  const std::size_t page_at = kModeHeaderSize + request.buffer[kData + kBlockDescriptorLengthByte] +
+                              kPageCodeAndLengthSize;
+  if (transferred(request) < page_at + n) {
     note_failure(request, false);
     return false;
   }
-  // The page is taken at a fixed place: the recorder sends no block descriptors.
-  std::memcpy(output, request.buffer + kPageData, n);
+  std::memcpy(output, request.buffer + kData + page_at, n);
   return true;
 }
 

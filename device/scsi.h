@@ -107,7 +107,7 @@ constexpr std::size_t kSenseInfoOffset = 24;     // u32: 44
 constexpr std::size_t kCdb = 28;                 // 16 bytes
 constexpr std::size_t kSense = 44;               // 18 bytes
 constexpr std::size_t kData = 62;                // 63 bytes
-constexpr std::size_t kPageData = 68;            // page data within a MODE SENSE reply
+constexpr std::size_t kPageData = 68;            // page data of a MODE SENSE reply without block descriptors
 
 constexpr std::uint16_t kHeaderLength = 44;
 constexpr std::uint8_t kCdbSize = 6;
@@ -132,7 +132,9 @@ bool open_volume(ScsiRequest& request, char drive_letter);
 void close_volume(ScsiRequest& request);  // also marks the request closed
 // Copies the 63 data bytes; needs the 36 bytes of standard INQUIRY data.
 bool scsi_inquiry(ScsiRequest& request, std::uint8_t (&output)[63]);
-// Copies n (at most 57) page bytes from buffer offset 68.
+// Copies n (at most 57) page bytes from behind the mode header and the block
+// descriptors it declares (none from the recorder: offset 68); fails when the
+// reply ends before the page does.
 bool scsi_mode_sense(ScsiRequest& request, std::uint8_t* output, std::size_t n,
                      std::uint8_t page, std::uint8_t subpage);
 // Sends the parameter list {n + 6, 0, 0, 0, page, n, data, zeros}; n at most 57.

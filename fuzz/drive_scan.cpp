@@ -83,13 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     mounts += line + "\n";
   }
   write(root + "/proc/self/mounts", mounts);
-  // Every field of the table, unescaped, is a place a root may be.
+  // Every field of the table is a place a root may be, as the scan promises
+  // one: fields end at a space or a line's end (other white space belongs to
+  // them), are unescaped, and lose trailing slashes but for a root of "/".
   {
     std::size_t start = 0;
     while (start < mounts.size()) {
-      std::size_t end = mounts.find_first_of(" \t\n", start);
+      std::size_t end = mounts.find_first_of(" \n", start);
       if (end == std::string::npos) end = mounts.size();
-      mount_points.insert(platform::unescape_mount_field(mounts.substr(start, end - start)));
+      std::string point = platform::unescape_mount_field(mounts.substr(start, end - start));
+      while (point.size() > 1 && point.back() == '/') point.pop_back();
+      mount_points.insert(point);
       start = end + 1;
     }
   }

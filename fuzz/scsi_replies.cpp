@@ -106,17 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       FUZZ_CHECK(bytes_of(record) == bytes_of(asked));
       continue;
     }
-    FUZZ_CHECK(drive->last_ok && drive->last_moved >= 6 + needed);
+    // The page follows the block descriptors the mode header declares.
+    const std::size_t page_at = 6 + drive->last_reply[3];
+    FUZZ_CHECK(drive->last_ok && drive->last_moved >= page_at + needed);
     if (which == 1) {
       std::uint32_t t;
-      std::memcpy(&t, drive->last_reply.data() + 6, 4);
+      std::memcpy(&t, drive->last_reply.data() + page_at, 4);
       FUZZ_CHECK(record.time == static_cast<std::int64_t>(t));
       continue;
     }
     // Exactly the page bytes, into exactly the field.
     auto after = bytes_of(record);
     auto expected = bytes_of(before);
-    std::memcpy(expected.data() + at, drive->last_reply.data() + 6, n);
+    std::memcpy(expected.data() + at, drive->last_reply.data() + page_at, n);
     // The schedule packet too, the index the recorder named included.
     FUZZ_CHECK(after == expected);
   }

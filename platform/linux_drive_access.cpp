@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace platform {
 namespace {
@@ -23,6 +23,13 @@ constexpr char kLastLetter = 'Z';
 constexpr int kPeripheralCdRom = 5;
 
 int system_block_size(int fd, std::uint64_t* size) { return ::ioctl(fd, BLKGETSIZE64, size); }
+
+int system_open(const std::string& path, int flags) { return ::open(path.c_str(), flags); }
+
+bool read_only(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
+}
 
 char normal_letter(char letter) {
   return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -63,6 +70,19 @@ bool plain_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// The kernel separates the fields of a mounts line by one space and escapes
+// the blanks within them; every other byte, other white space included,
+// belongs to its field.
+bool first_mount_fields(const std::string& line, std::string& source, std::string& target) {
+  const std::size_t end_source = line.find(' ');
+  if (end_source == std::string::npos || end_source == 0) return false;
+  const std::size_t end_target = line.find(' ', end_source + 1);
+  source = line.substr(0, end_source);
+  target = line.substr(end_source + 1, end_target == std::string::npos ? std::string::npos
+                                                                       : end_target - end_source - 1);
+  return !target.empty();
+}
+
 }  // namespace
 
 std::string unescape_mount_field(const std::string& field) {
@@ -87,6 +107,7 @@ LinuxDriveAccess::LinuxDriveAccess() : LinuxDriveAccess(Options{}) {}
 LinuxDriveAccess::LinuxDriveAccess(Options options) : options_(std::move(options)) {
   if (!options_.sg_io) options_.sg_io = system_sg_io;
   if (!options_.block_size) options_.block_size = system_block_size;
+  if (!options_.open) options_.open = system_open;
 }
 
 void LinuxDriveAccess::refresh() {
@@ -138,7 +159,10 @@ VolumeHandle LinuxDriveAccess::open_volume(char letter) {
   const std::string name = device_of(letter);
   if (name.empty()) return kInvalidVolume;
   // O_NONBLOCK: a reader without a medium still opens, and never waits for one.
-  int fd = ::open((options_.root + "/dev/" + name).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  const std::string node = options_.root + "/dev/" + name;
+  int fd = options_.open(node, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  // A write-protected card: the recorder can still be found and read.
+  if (fd < 0 && errno == EROFS) fd = options_.open(node, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   return fd < 0 ? kInvalidVolume : static_cast<VolumeHandle>(fd);
 }
 
@@ -146,7 +170,15 @@ bool LinuxDriveAccess::pass_through(VolumeHandle volume,
                                     std::uint8_t (&buffer)[kPassThroughBufferSize],
                                     std::uint32_t& bytes_returned) {
   if (volume < 0 || volume > INT_MAX) return false;
-  return sg_pass_through(static_cast<int>(volume), buffer, bytes_returned, options_.sg_io);
+  const int fd = static_cast<int>(volume);
+  // What the user asked to write must not reach a medium the kernel opened
+  // read-only (it refuses such requests from users, but not from root):
+  // the write fails, and nothing moved.
+  if (sends_data_to_device(buffer) && read_only(fd)) {
+    refuse_unsent(buffer, bytes_returned);
+    return false;
+  }
+  return sg_pass_through(fd, buffer, bytes_returned, options_.sg_io);
 }
 
 bool LinuxDriveAccess::drive_geometry(VolumeHandle volume) {
@@ -180,9 +212,8 @@ std::string LinuxDriveAccess::drive_root(char letter) {
   std::ifstream mounts(options_.root + "/proc/self/mounts");
   std::string line;
   while (std::getline(mounts, line)) {
-    std::istringstream fields(line);
     std::string source, target;
-    if (!(fields >> source >> target)) continue;
+    if (!first_mount_fields(line, source, target)) continue;
     source = unescape_mount_field(source);
     bool ours = devices.count(source) != 0;
     if (!ours && options_.root.empty() && !source.empty() && source[0] == '/') {

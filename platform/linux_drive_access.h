@@ -23,6 +23,8 @@ class LinuxDriveAccess : public DriveAccess {
  public:
   // Size of the medium behind fd in bytes (BLKGETSIZE64); -1 with errno on failure.
   using BlockSizeFunction = std::function<int(int fd, std::uint64_t* size)>;
+  // open(2) of a device node; -1 with errno on failure.
+  using OpenFunction = std::function<int(const std::string& path, int flags)>;
 
   struct Options {
     // Prefix put before /sys/block, /dev and /proc/self/mounts (tests use a
@@ -31,12 +33,16 @@ class LinuxDriveAccess : public DriveAccess {
     std::string root;
     SgIoFunction sg_io;            // default: the real ioctl
     BlockSizeFunction block_size;  // default: the real ioctl
+    OpenFunction open;             // default: the real open
   };
 
   LinuxDriveAccess();
   explicit LinuxDriveAccess(Options options);
 
   DriveType drive_type(char letter) override;
+  // Read and write; a medium the kernel will not open for writing (a card
+  // with its lock switch on: EROFS) is opened read-only, and then takes no
+  // request that sends data to the device.
   VolumeHandle open_volume(char letter) override;
   bool pass_through(VolumeHandle volume, std::uint8_t (&buffer)[kPassThroughBufferSize],
                     std::uint32_t& bytes_returned) override;
@@ -59,7 +65,7 @@ class LinuxDriveAccess : public DriveAccess {
 };
 
 // Undoes the octal escapes (\040 for a blank, \011, \012, \134) of a field of
-// /proc/self/mounts.
+// /proc/self/mounts, whose fields are separated by single spaces.
 std::string unescape_mount_field(const std::string& field);
 
 }  // namespace platform

@@ -44,9 +44,20 @@ bool fits(std::uint32_t offset, std::uint32_t length) {
 
 int system_sg_io(int fd, sg_io_hdr_t* hdr) { return ::ioctl(fd, SG_IO, hdr); }
 
+bool sends_data_to_device(const std::uint8_t (&buffer)[kPassThroughBufferSize]) {
+  return buffer[kDataIn] == kDataOut && get_u32(buffer + kDataTransferLength) != 0;
+}
+
+void refuse_unsent(std::uint8_t (&buffer)[kPassThroughBufferSize], std::uint32_t& bytes_returned) {
+  put_u32(buffer + kDataTransferLength, 0);
+  bytes_returned = 0;
+}
+
 bool sg_pass_through(int fd, std::uint8_t (&buffer)[kPassThroughBufferSize],
                      std::uint32_t& bytes_returned, const SgIoFunction& sg_io) {
   bytes_returned = 0;
+  // The transfer-length field says on return how much moved, also when
+  // nothing did: read what it asks for first.
   const std::uint16_t length =
       static_cast<std::uint16_t>(buffer[kLength] | buffer[kLength + 1] << 8);
   const std::uint8_t cdb_length = buffer[kCdbLength];
@@ -58,13 +69,16 @@ bool sg_pass_through(int fd, std::uint8_t (&buffer)[kPassThroughBufferSize],
   const std::uint32_t sense_offset = get_u32(buffer + kSenseInfoOffset);
 
   // Refuse an area that does not describe itself, as the driver would.
-  if (length != kHeaderSize || cdb_length == 0 || cdb_length > kMaxCdb) return false;
-  if (direction != kDataOut && direction != kDataInDirection && direction != kDataUnspecified)
+  const bool well_formed =
+      length == kHeaderSize && cdb_length != 0 && cdb_length <= kMaxCdb &&
+      (direction == kDataOut || direction == kDataInDirection || direction == kDataUnspecified) &&
+      fits(data_offset, data_length) && fits(sense_offset, sense_length) &&
+      (data_length == 0 || data_offset >= kHeaderSize) && (sense_length == 0 || sense_offset >= kHeaderSize) &&
+      timeout_s <= UINT32_MAX / sg_status::kMillisPerSecond;
+  if (!well_formed) {
+    refuse_unsent(buffer, bytes_returned);
     return false;
-  if (!fits(data_offset, data_length) || !fits(sense_offset, sense_length)) return false;
-  if (data_length != 0 && data_offset < kHeaderSize) return false;
-  if (sense_length != 0 && sense_offset < kHeaderSize) return false;
-  if (timeout_s > UINT32_MAX / sg_status::kMillisPerSecond) return false;
+  }
 
   std::uint8_t cdb[kMaxCdb] = {};
   std::memcpy(cdb, buffer + kCdb, cdb_length);
@@ -93,14 +107,24 @@ bool sg_pass_through(int fd, std::uint8_t (&buffer)[kPassThroughBufferSize],
   do {
     rc = sg_io(fd, &hdr);
   } while (rc < 0 && errno == EINTR);
-  if (rc < 0) return false;
+  if (rc < 0) {
+    refuse_unsent(buffer, bytes_returned);
+    return false;
+  }
 
   // The device's own answer goes where the area says, whatever it is.
   buffer[kScsiStatus] = hdr.status;
   std::uint32_t sense_written = hdr.sb_len_wr < sense_length ? hdr.sb_len_wr : sense_length;
   std::memcpy(buffer + sense_offset, sense, sense_written);
   buffer[kSenseInfoLength] = static_cast<std::uint8_t>(sense_written);
-  std::uint32_t moved = hdr.dxfer_len;
+  // The ioctl "succeeds" even when the command never reached the device or
+  // never came back: the host adapter and driver say so. Then no data can
+  // be trusted to have moved, whatever the residue says (it stays 0 for a
+  // command that was never sent).
+  const unsigned driver = hdr.driver_status & sg_status::kDriverMask;
+  const bool carried = hdr.host_status == sg_status::kHostOk &&
+                       (driver == sg_status::kDriverOk || driver == sg_status::kDriverSense);
+  std::uint32_t moved = carried ? hdr.dxfer_len : 0;
   if (hdr.resid > 0)
     moved = static_cast<std::uint32_t>(hdr.resid) < moved
                 ? moved - static_cast<std::uint32_t>(hdr.resid)
@@ -108,13 +132,7 @@ bool sg_pass_through(int fd, std::uint8_t (&buffer)[kPassThroughBufferSize],
   if (data_in) std::memcpy(buffer + data_offset, data, moved);
   put_u32(buffer + kDataTransferLength, moved);
   bytes_returned = data_in ? data_offset + moved : sense_offset + sense_written;
-
-  // The ioctl "succeeds" even when the command never reached the device or
-  // never came back: the host adapter and driver say so.
-  if (hdr.host_status != sg_status::kHostOk) return false;
-  unsigned driver = hdr.driver_status & sg_status::kDriverMask;
-  if (driver != sg_status::kDriverOk && driver != sg_status::kDriverSense) return false;
-  return true;
+  return carried;
 }
 
 }  // namespace platform

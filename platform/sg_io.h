@@ -28,6 +28,12 @@ constexpr unsigned kDriverSense = 0x08;    // DRIVER_SENSE: sense data came back
 constexpr unsigned kMillisPerSecond = 1000;
 }  // namespace sg_status
 
+// Whether the request in the area sends data to the device.
+bool sends_data_to_device(const std::uint8_t (&buffer)[kPassThroughBufferSize]);
+
+// Marks a request that was not sent: no data moved, no bytes returned.
+void refuse_unsent(std::uint8_t (&buffer)[kPassThroughBufferSize], std::uint32_t& bytes_returned);
+
 // Carries out the request in `buffer` on `fd`. True when the command reached
 // the device and came back: the device's status byte, sense and data then lie
 // in the area, and the transfer-length field holds the bytes actually moved.

@@ -703,18 +703,23 @@ VolumeHandle SimulatedDrives::open_volume(char letter) {
 bool SimulatedDrives::pass_through(VolumeHandle volume,
                                    std::uint8_t (&buffer)[kPassThroughBufferSize],
                                    std::uint32_t& bytes_returned) {
+  // A request call that fails moves nothing.
+  auto failed = [&buffer] {
+    put_u32(buffer + kDataTransferLength, 0);
+    return false;
+  };
   std::shared_ptr<Impl::Drive> drive;
   {
     std::lock_guard<std::mutex> hold(impl_->lock);
     drive = impl_->open_drive(volume);
   }
-  if (!drive) return false;
+  if (!drive) return failed();
 
   if (!drive->recorder) {
     // A plain drive knows INQUIRY only, and is no recorder.
     Request request(buffer);
     if (!request.parse() || request.cdb[0] != kOpInquiry || request.direction != kDirectionIn)
-      return false;
+      return failed();
     std::uint8_t data[kInquiryLength] = {};
     data[0] = drive->type == DriveType::kCdRom ? 0x05 : 0x00;
     data[1] = drive->type == DriveType::kFixed ? 0x00 : 0x80;
@@ -736,14 +741,15 @@ bool SimulatedDrives::pass_through(VolumeHandle volume,
   if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 
   std::lock_guard<std::mutex> hold(impl_->lock);
-  if (drive->gone) return false;  // pulled while the request was under way
+  if (drive->gone) return failed();  // pulled while the request was under way
   SimulatedRecorder::State::Outcome outcome;
   {
     std::lock_guard<std::mutex> hold_recorder(drive->recorder->lock);
     outcome = drive->recorder->handle(buffer, bytes_returned);
   }
   if (outcome == SimulatedRecorder::State::Outcome::kPulled) impl_->vanish(drive->recorder);
-  return outcome == SimulatedRecorder::State::Outcome::kDone;
+  if (outcome != SimulatedRecorder::State::Outcome::kDone) return failed();
+  return true;
 }
 
 bool SimulatedDrives::drive_geometry(VolumeHandle volume) {

@@ -5,15 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "device/dvr_interface.h"
 #include "device/scsi.h"
 #include "platform/linux_drive_access.h"
+#include "platform/simulated_recorder.h"
+#include "tests/link/recording_module.h"
 
 namespace {
 
@@ -235,6 +242,40 @@ TEST(LinuxDriveAccessTest, RootIsWhereTheDeviceOrAPartitionIsMounted) {
   EXPECT_FALSE(drives.root_file_exists('F', "info.dat"));
 }
 
+TEST(LinuxDriveAccessTest, MountTableIsSplitAtSpacesOnly) {
+  // The kernel escapes blank, tab, newline and backslash; every other byte
+  // stands raw, white space included, and belongs to the mount point.
+  struct Case {
+    const char* device;
+    const char* field;  // as the table holds it
+    const char* root;
+  };
+  const Case cases[] = {
+      {"sda", "/media/a\vb", "/media/a\vb"},
+      {"sdb", "/media/\vlead", "/media/\vlead"},
+      {"sdc", "/media/form\ffeed", "/media/form\ffeed"},
+      {"sdd", "/media/carriage\rreturn", "/media/carriage\rreturn"},
+      {"sde", "/media/raw\ttab", "/media/raw\ttab"},
+      {"sdf", "/media/escaped\\040blank/", "/media/escaped blank"},
+      {"sdg", "/media/trailing\v/", "/media/trailing\v"},
+      {"sdh", "/media/\\134\\011\\012", "/media/\\\t\n"},
+  };
+  FakeTree tree;
+  std::string table;
+  for (const Case& c : cases) {
+    tree.block(c.device, true);
+    table += std::string("/dev/") + c.device + " " + c.field + " vfat rw 0 0\n";
+  }
+  tree.write("/proc/self/mounts", table);
+  LinuxDriveAccess drives(options_for(tree));
+  char letter = 'D';
+  for (const Case& c : cases) {
+    EXPECT_EQ(drives.device_name(letter), c.device);
+    EXPECT_EQ(drives.drive_root(letter), c.root) << c.device;
+    ++letter;
+  }
+}
+
 TEST(LinuxDriveAccessTest, MountFieldsAreUnescaped) {
   struct Case {
     const char* field;
@@ -250,6 +291,213 @@ TEST(LinuxDriveAccessTest, MountFieldsAreUnescaped) {
       {"/media/not\\09x", "/media/not\\09x"},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::unescape_mount_field(c.field), c.text) << c.field;
+}
+
+std::uint32_t area_u32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void put_area_u32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The request areas of one command each, as the recorder code fills them.
+std::array<std::uint8_t, 128> area_for(std::uint8_t opcode, std::uint8_t direction) {
+  std::array<std::uint8_t, 128> area{};
+  area[0] = 44;
+  area[6] = 6;
+  area[7] = 18;
+  area[8] = direction;
+  put_area_u32(area.data() + 12, 63);
+  put_area_u32(area.data() + 16, 30);
+  put_area_u32(area.data() + 20, 62);
+  put_area_u32(area.data() + 24, 44);
+  area[28] = opcode;
+  area[32] = 63;
+  return area;
+}
+
+// A node the kernel opens read-only only, as a card with its lock switch on.
+LinuxDriveAccess::OpenFunction write_protected(std::vector<int>* modes = nullptr) {
+  return [modes](const std::string& path, int flags) {
+    if (modes) modes->push_back(flags & O_ACCMODE);
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+      errno = EROFS;
+      return -1;
+    }
+    return ::open(path.c_str(), flags);
+  };
+}
+
+TEST(LinuxDriveAccessTest, ReadOnlyOpenOnlyWhenTheMediumRefusesWriting) {
+  FakeTree tree;
+  tree.block("sdb", true);
+  struct Case {
+    const char* name;
+    int read_write_errno;  // 0: the read-write open succeeds
+    int read_only_errno;
+    bool opens;
+    int mode;
+    std::vector<int> tried;
+  };
+  const Case cases[] = {
+      {"writable", 0, 0, true, O_RDWR, {O_RDWR}},
+      {"write-protected", EROFS, 0, true, O_RDONLY, {O_RDWR, O_RDONLY}},
+      {"write-protected, no access", EROFS, EACCES, false, 0, {O_RDWR, O_RDONLY}},
+      {"no access", EACCES, 0, false, 0, {O_RDWR}},
+      {"node not there yet", ENOENT, 0, false, 0, {O_RDWR}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> tried;
+    auto options = options_for(tree);
+    options.open = [&](const std::string& path, int flags) {
+      tried.push_back(flags & O_ACCMODE);
+      const int refused = (flags & O_ACCMODE) == O_RDONLY ? c.read_only_errno : c.read_write_errno;
+      if (refused != 0) {
+        errno = refused;
+        return -1;
+      }
+      return ::open(path.c_str(), flags);
+    };
+    LinuxDriveAccess drives(options);
+    const platform::VolumeHandle volume = drives.open_volume('D');
+    EXPECT_EQ(volume != platform::kInvalidVolume, c.opens) << c.name;
+    EXPECT_EQ(tried, c.tried) << c.name;
+    if (volume == platform::kInvalidVolume) continue;
+    EXPECT_EQ(::fcntl(static_cast<int>(volume), F_GETFL) & O_ACCMODE, c.mode) << c.name;
+    drives.close_volume(volume);
+  }
+}
+
+TEST(LinuxDriveAccessTest, ReadOnlyVolumeTakesReadsButSendsNoWrite) {
+  FakeTree tree;
+  tree.block("sdb", true);
+  for (const bool writable : {true, false}) {
+    std::vector<std::uint8_t> sent;  // opcodes that reached the device
+    auto options = options_for(tree);
+    if (!writable) options.open = write_protected();
+    options.sg_io = [&](int, sg_io_hdr_t* hdr) {
+      sent.push_back(static_cast<const std::uint8_t*>(hdr->cmdp)[0]);
+      hdr->status = 0;
+      hdr->resid = 0;
+      return 0;
+    };
+    LinuxDriveAccess drives(options);
+    const platform::VolumeHandle volume = drives.open_volume('D');
+    ASSERT_NE(volume, platform::kInvalidVolume);
+
+    std::uint32_t returned = 0;
+    auto inquiry = area_for(0x12, 1);
+    auto sense = area_for(0x1A, 1);
+    auto select = area_for(0x15, 0);
+    select[62] = 54;  // a parameter list, as a settings write sends
+    EXPECT_TRUE(drives.pass_through(volume, *reinterpret_cast<std::uint8_t(*)[128]>(inquiry.data()), returned));
+    EXPECT_TRUE(drives.pass_through(volume, *reinterpret_cast<std::uint8_t(*)[128]>(sense.data()), returned));
+    EXPECT_EQ(drives.pass_through(volume, *reinterpret_cast<std::uint8_t(*)[128]>(select.data()), returned),
+              writable);
+    drives.close_volume(volume);
+    if (writable) {
+      EXPECT_EQ(sent, (std::vector<std::uint8_t>{0x12, 0x1A, 0x15}));
+    } else {
+      EXPECT_EQ(sent, (std::vector<std::uint8_t>{0x12, 0x1A}));
+      EXPECT_EQ(area_u32(select.data() + 12), 0u);  // nothing moved
+      EXPECT_EQ(returned, 0u);
+    }
+  }
+}
+
+// An SG_IO request answered by a simulated recorder: the header turned back
+// into a request area for it, its answer into the header.
+platform::SgIoFunction recorder_behind_sg_io(platform::SimulatedDrives& drives, platform::VolumeHandle volume) {
+  return [&drives, volume](int, sg_io_hdr_t* hdr) {
+    std::uint8_t area[128] = {};
+    area[0] = 44;
+    area[6] = hdr->cmd_len;
+    area[7] = hdr->mx_sb_len;
+    const bool in = hdr->dxfer_direction == SG_DXFER_FROM_DEV;
+    area[8] = in ? 1 : hdr->dxfer_direction == SG_DXFER_TO_DEV ? 0 : 2;
+    put_area_u32(area + 12, hdr->dxfer_len);
+    put_area_u32(area + 16, hdr->timeout / 1000);
+    put_area_u32(area + 20, 62);
+    put_area_u32(area + 24, 44);
+    std::memcpy(area + 28, hdr->cmdp, hdr->cmd_len);
+    if (!in && hdr->dxfer_len) std::memcpy(area + 62, hdr->dxferp, hdr->dxfer_len);
+    std::uint32_t returned = 0;
+    const bool done = drives.pass_through(volume, area, returned);
+    hdr->status = area[2];
+    if (!done && hdr->status == 0) {
+      errno = EIO;
+      return -1;
+    }
+    const std::uint32_t moved = area_u32(area + 12);
+    if (in) std::memcpy(hdr->dxferp, area + 62, moved);
+    hdr->resid = static_cast<int>(hdr->dxfer_len - moved);
+    hdr->sb_len_wr = area[7];
+    std::memcpy(hdr->sbp, area + 44, area[7]);
+    hdr->driver_status = hdr->status != 0 ? 0x08 : 0;
+    return 0;
+  };
+}
+
+// A recorder whose card is write-protected is found and read in full; a
+// settings write fails and is reported as failed, and nothing is written.
+TEST(LinuxDriveAccessTest, WriteProtectedRecorderIsReadAndItsWriteFails) {
+  FakeTree tree;
+  tree.block("sdb", true);
+  platform::SimulatedDrives simulated;
+  platform::SimulatedRecorder recorder("K53", "4.5.6");
+  recorder.set_card_present(true);
+  simulated.plug('E', recorder);
+  const platform::VolumeHandle behind = simulated.open_volume('E');
+
+  std::vector<int> modes;
+  auto options = options_for(tree);
+  options.open = write_protected(&modes);
+  options.sg_io = recorder_behind_sg_io(simulated, behind);
+  options.block_size = [](int, std::uint64_t* size) {
+    *size = 1ull << 30;
+    return 0;
+  };
+  platform::ScopedDriveAccess scope(std::make_shared<LinuxDriveAccess>(options));
+
+  link_test::RecordingModule bridge;
+  auto dvr = std::make_unique<dvr_interface>();
+  dvr->attach(&bridge);
+  dvr->attach(dvr.get());
+  bridge.attach(dvr.get());
+  ASSERT_TRUE(bridge.start_thread());
+  ASSERT_TRUE(dvr->start_thread());
+
+  dvr->scan_drives();
+  const auto read = bridge.wait_for(MSG_DATA_READ, 'D');
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bridge.at(*read).record().information + 1)), "K53");
+  EXPECT_TRUE(std::find(modes.begin(), modes.end(), O_RDONLY) != modes.end());
+
+  const platform::SimulatedRecorder::Block before = recorder.settings();
+  DeviceRecord write{};
+  write.drive_letter = 'D';
+  std::memset(write.settings, 0x01, sizeof write.settings);
+  put_sync_tag(write, 7);
+  const std::size_t from = bridge.size();
+  bridge.notify(MSG_WRITE_SETTINGS, make_payload_copy(&write, sizeof write));
+  const auto failed = bridge.wait_for(MSG_WRITE_FAILED, 'D', from);
+  ASSERT_TRUE(failed.has_value());
+  // Handled in order: once the sentinel's answer is in, everything is.
+  bridge.notify(MSG_DEVICE_CONNECT, make_letter_payload('Y'));
+  ASSERT_TRUE(bridge.wait_for(MSG_NO_MEDIUM, 'Y', from).has_value());
+  const std::vector<std::int32_t> after = bridge.ids(from, 'D');
+  EXPECT_EQ(std::count(after.begin(), after.end(), MSG_READ_ALL), 0);
+  EXPECT_EQ(std::count(after.begin(), after.end(), MSG_DATA_READ), 0);
+  EXPECT_EQ(recorder.settings(), before);
+  for (const auto& command : recorder.commands()) EXPECT_NE(command.opcode, 0x15);
+
+  bridge.detach(dvr.get());
+  dvr->detach(&bridge);
+  dvr->detach(dvr.get());
+  dvr.reset();
+  simulated.close_volume(behind);
 }
 
 // The whole way down: a page read through the Linux drives, with the fake

@@ -86,12 +86,15 @@ inline const char* const kModeSelectClockRequest = R"(
 )";
 
 // What a MODE SENSE of the settings page brings back into the data area at
-// 0x3e when the target puts an 8-byte block descriptor before the page:
-// mode header (length 0x3d, descriptor length 8), descriptor (512-byte
-// blocks), page header 25 30, then the 48 settings bytes 00 01 02 ... (only
-// the first 3 fit behind the header and descriptor before offset 0x50).
+// 0x3e when the target puts an 8-byte block descriptor before the page, as
+// QEMU's disk and the kernel's scsi_debug do: mode header (mode data length
+// 0x3d, block descriptor length 8), the descriptor (512-byte blocks), page
+// header 25 30, then the 48 settings bytes 00 01 02 ... 2f; 62 bytes moved.
 inline const char* const kModeSenseWithDescriptorData = R"(
 0000: 3d 00 00 08 00 00 00 00 00 00 02 00 25 30 00 01
+0010: 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11
+0020: 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f 20 21
+0030: 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e 2f
 )";
 
 }  // namespace scsi_fixture

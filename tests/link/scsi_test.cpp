@@ -2,12 +2,14 @@
 // the replies are read from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/scsi.h"
 #include "platform/simulated_recorder.h"
@@ -124,7 +126,7 @@ TEST_F(ScsiTest, ClockWriteSendsEighteenBytesInAZeroFilledTransfer) {
   EXPECT_EQ(recorder_.clock_page(), expected);
 }
 
-TEST_F(ScsiTest, PageDataIsTakenFromOffset68EvenBehindBlockDescriptors) {
+TEST_F(ScsiTest, PageDataIsTakenBehindTheBlockDescriptorsTheHeaderDeclares) {
   SimulatedRecorder::Block stored;
   for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<std::uint8_t>(i);
   recorder_.set_settings(stored);
@@ -132,17 +134,99 @@ TEST_F(ScsiTest, PageDataIsTakenFromOffset68EvenBehindBlockDescriptors) {
 
   DeviceRecord r = record();
   ASSERT_TRUE(read_settings_page(r));
+  EXPECT_EQ(0, std::memcmp(r.settings, stored.data(), 48));
 
-  // What the target put at 62..77, as the fixture shows it...
-  std::vector<std::uint8_t> reply = scsi_fixture::parse_hex(scsi_fixture::kModeSenseWithDescriptorData);
-  // ...of which the record holds everything from 68 on: the page is shifted.
-  EXPECT_EQ(0, std::memcmp(r.settings, reply.data() + 6, reply.size() - 6));
-  EXPECT_EQ(0, std::memcmp(r.settings + 8, stored.data(), 40));
-
-  // Without descriptors the page lands as stored.
+  // Without descriptors the page lands as stored too.
   recorder_.set_block_descriptor(false);
+  std::memset(r.settings, 0xEE, sizeof r.settings);
   ASSERT_TRUE(read_settings_page(r));
   EXPECT_EQ(0, std::memcmp(r.settings, stored.data(), 48));
+}
+
+// A drive that answers every request with one canned data area and count.
+class CannedReplyDrive : public platform::DriveAccess {
+ public:
+  CannedReplyDrive(std::vector<std::uint8_t> reply, std::uint32_t moved) : reply_(std::move(reply)), moved_(moved) {}
+  platform::DriveType drive_type(char) override { return platform::DriveType::kRemovable; }
+  platform::VolumeHandle open_volume(char) override { return 3; }
+  bool pass_through(platform::VolumeHandle, std::uint8_t (&buffer)[platform::kPassThroughBufferSize],
+                    std::uint32_t& bytes_returned) override {
+    std::memset(buffer + 62, 0, 63);
+    std::memcpy(buffer + 62, reply_.data(), std::min<std::size_t>(reply_.size(), 63));
+    buffer[2] = 0;
+    for (int i = 0; i < 4; ++i) buffer[12 + i] = static_cast<std::uint8_t>(moved_ >> (8 * i));
+    bytes_returned = 62 + moved_;
+    return true;
+  }
+  bool drive_geometry(platform::VolumeHandle) override { return true; }
+  void close_volume(platform::VolumeHandle) override {}
+  bool root_file_exists(char, const std::string&) override { return false; }
+  std::string drive_root(char) override { return std::string(); }
+
+ private:
+  std::vector<std::uint8_t> reply_;
+  std::uint32_t moved_;
+};
+
+TEST(ScsiReplyTest, ReplyWhoseDeclaredDescriptorsLeaveNoRoomForThePageIsRefused) {
+  const std::vector<std::uint8_t> with_descriptor =
+      scsi_fixture::parse_hex(scsi_fixture::kModeSenseWithDescriptorData);
+  auto with_length = [&](std::uint8_t descriptors) {
+    std::vector<std::uint8_t> reply = with_descriptor;
+    reply[3] = descriptors;
+    return reply;
+  };
+  std::vector<std::uint8_t> plain(4 + 2 + 48);
+  plain[0] = static_cast<std::uint8_t>(plain.size() - 1);
+  plain[4] = 0x25;
+  plain[5] = 48;
+  for (std::size_t i = 0; i < 48; ++i) plain[6 + i] = static_cast<std::uint8_t>(i);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> reply;
+    std::uint32_t moved;
+    bool read;
+  };
+  const Case cases[] = {
+      {"no descriptors", plain, 54, true},
+      {"no descriptors, longer transfer", plain, 63, true},
+      {"8-byte descriptor", with_descriptor, 62, true},
+      {"8-byte descriptor, one page byte short", with_descriptor, 61, false},
+      {"8-byte descriptor counted only as far as without", with_descriptor, 54, false},
+      {"descriptors past the transfer", with_length(16), 63, false},
+      {"descriptor length 255", with_length(255), 63, false},
+  };
+  for (const Case& c : cases) {
+    platform::ScopedDriveAccess scope(std::make_shared<CannedReplyDrive>(c.reply, c.moved));
+    DeviceRecord r{};
+    r.drive_letter = 'E';
+    std::memset(r.settings, 0xEE, sizeof r.settings);
+    EXPECT_EQ(read_settings_page(r), c.read) << c.name;
+    for (std::size_t i = 0; i < 48; ++i) {
+      EXPECT_EQ(r.settings[i], c.read ? i : 0xEE) << c.name << " byte " << i;
+      if (r.settings[i] != (c.read ? i : 0xEE)) break;
+    }
+  }
+}
+
+TEST(ScsiReplyTest, ShortPagesFollowTheDescriptorsToo) {
+  // The clock page behind an 8-byte descriptor: 4 + 8 + 2 + 12 bytes.
+  std::vector<std::uint8_t> reply(26);
+  reply[0] = 25;
+  reply[3] = 8;
+  reply[12] = 0x24;
+  reply[13] = 12;
+  const std::uint8_t clock[12] = {0x00, 0x10, 0x00, 0x60, 0x10, 0x0E, 0, 0, 1, 0, 0, 0};
+  std::memcpy(reply.data() + 14, clock, sizeof clock);
+  for (const std::uint32_t moved : {26u, 25u}) {
+    platform::ScopedDriveAccess scope(std::make_shared<CannedReplyDrive>(reply, moved));
+    DeviceRecord r{};
+    r.drive_letter = 'E';
+    EXPECT_EQ(read_time_page(r), moved == 26) << moved;
+    EXPECT_EQ(r.time, moved == 26 ? 0x60001000 : 0) << moved;
+    EXPECT_EQ(r.utc_offset, moved == 26 ? 3600 : 0) << moved;
+    EXPECT_EQ(r.daylight_saving, moved == 26 ? 1 : 0) << moved;
+  }
 }
 
 TEST_F(ScsiTest, InfoBytesArriveRawWithLongVersionAndNameWithoutNul) {
@@ -234,6 +318,36 @@ TEST_F(ScsiTest, FailedRequestCopiesNothing) {
   recorder_.short_next_replies(1, 6 + 12);
   DeviceRecord r = record();
   EXPECT_TRUE(read_time_page(r));
+}
+
+TEST_F(ScsiTest, FailureLogGivesTheBytesActuallyMoved) {
+  struct Case {
+    const char* name;
+    std::function<void(SimulatedRecorder&)> fault;
+    bool call_failed;
+    std::uint8_t status;
+    std::uint32_t moved;
+  };
+  const Case cases[] = {
+      {"request fails", [](SimulatedRecorder& rec) { rec.fail_next_requests(1); }, true, 0, 0},
+      {"pulled during the request", [](SimulatedRecorder& rec) { rec.pull_during_request(0); }, true, 0, 0},
+      {"reply ends inside the page", [](SimulatedRecorder& rec) { rec.short_next_replies(1, 20); }, false, 0, 20},
+      {"refused with the whole length moved",
+       [](SimulatedRecorder& rec) { rec.inject_fault(SimulatedRecorder::Fault::kCheckCondition, false, 0x25); },
+       false, 2, 63},
+  };
+  for (const Case& c : cases) {
+    drives_->plug(kLetter, recorder_);
+    c.fault(recorder_);
+    DeviceRecord r = record();
+    EXPECT_FALSE(read_settings_page(r)) << c.name;
+    const ScsiFailure failure = last_scsi_failure();
+    EXPECT_EQ(failure.call_failed, c.call_failed) << c.name;
+    EXPECT_EQ(failure.status, c.status) << c.name;
+    EXPECT_EQ(failure.transferred, c.moved) << c.name;
+    const std::string moved = ", " + std::to_string(c.moved) + " bytes,";
+    EXPECT_NE(describe(failure).find(moved), std::string::npos) << c.name << ": " << describe(failure);
+  }
 }
 
 // A drive whose behaviour the test scripts: it can refuse opens and scribble

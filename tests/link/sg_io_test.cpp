@@ -148,19 +148,21 @@ TEST(SgIoTest, TransportFailuresReportFalse) {
     int error;
     std::uint16_t host;
     std::uint16_t driver;
+    int resid;
     bool ok;
+    std::uint32_t moved;  // what the transfer-length field reports back
   };
   const Case cases[] = {
-      {"all well", 0, 0, 0, 0, true},
-      {"sense with a suggestion", 0, 0, 0, 0x18, true},  // SUGGEST_RETRY | DRIVER_SENSE
-      {"ioctl fails", -1, EIO, 0, 0, false},
-      {"device gone", -1, ENODEV, 0, 0, false},
-      {"host: no connect", 0, 0, 0x01, 0, false},
-      {"host: time-out", 0, 0, 0x03, 0, false},
-      {"host: reset", 0, 0, 0x08, 0, false},
-      {"driver: error", 0, 0, 0, 0x04, false},
-      {"driver: time-out", 0, 0, 0, 0x06, false},
-      {"driver: hard error with sense", 0, 0, 0, 0x07 | 0x10, false},
+      {"all well", 0, 0, 0, 0, 27, true, 36},
+      {"sense with a suggestion", 0, 0, 0, 0x18, 27, true, 36},  // SUGGEST_RETRY | DRIVER_SENSE
+      {"ioctl fails", -1, EIO, 0, 0, 0, false, 0},
+      {"device gone", -1, ENODEV, 0, 0, 0, false, 0},
+      {"host: no connect, never sent", 0, 0, 0x01, 0, 0, false, 0},
+      {"host: time-out", 0, 0, 0x03, 0, 27, false, 0},
+      {"host: reset", 0, 0, 0x08, 0, 0, false, 0},
+      {"driver: error", 0, 0, 0, 0x04, 0, false, 0},
+      {"driver: time-out", 0, 0, 0, 0x06, 27, false, 0},
+      {"driver: hard error with sense", 0, 0, 0, 0x07 | 0x10, 0, false, 0},
   };
   for (const Case& c : cases) {
     FakeSgIo fake;
@@ -168,12 +170,16 @@ TEST(SgIoTest, TransportFailuresReportFalse) {
     fake.error = c.error;
     fake.host_status = c.host;
     fake.driver_status = c.driver;
+    fake.resid = c.resid;
     fake.data_in.assign(36, 0x41);
     Area area;
     load(area, scsi_fixture::kInquiryRequest);
     std::uint32_t returned = 0;
     EXPECT_EQ(platform::sg_pass_through(3, area, returned, fake.function()), c.ok) << c.name;
     EXPECT_EQ(fake.calls, 1) << c.name;
+    EXPECT_EQ(u32_at(area, 12), c.moved) << c.name;
+    // Data the transport did not carry is not taken in.
+    EXPECT_EQ(area[62], c.moved != 0 ? 0x41 : 0) << c.name;
   }
 }
 
@@ -212,6 +218,7 @@ TEST(SgIoTest, MalformedAreaIsRefusedUnsent) {
     std::uint32_t returned = 0;
     EXPECT_FALSE(platform::sg_pass_through(3, area, returned, fake.function())) << c.name;
     EXPECT_EQ(fake.calls, 0) << c.name;
+    EXPECT_EQ(u32_at(area, 12), 0u) << c.name;  // nothing moved
   }
 }
 
