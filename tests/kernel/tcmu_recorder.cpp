@@ -63,7 +63,6 @@ constexpr std::size_t kAreaHeader = 44;
 constexpr std::size_t kAreaSense = 18;
 constexpr std::size_t kAreaData = kAreaHeader + kAreaSense;
 constexpr std::size_t kAreaMaxData = platform::kPassThroughBufferSize - kAreaData;
-constexpr std::size_t kMaxCdb = 16;
 
 std::uint32_t get_le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -237,7 +236,8 @@ void TcmuRecorder::answer(void* context, const unsigned char* cdb,
   }
   ring_reply->status = reply.status;
   ring_reply->sense_length = std::min(reply.sense.size(), sizeof ring_reply->sense);
-  std::memcpy(ring_reply->sense, reply.sense.data(), ring_reply->sense_length);
+  if (ring_reply->sense_length > 0)
+    std::memcpy(ring_reply->sense, reply.sense.data(), ring_reply->sense_length);
   if (!out && reply.status == kStatusGood && reply.data.size() < transfer) {
     ring_reply->short_read = 1;
     ring_reply->read_length = static_cast<std::uint32_t>(reply.data.size());
@@ -319,7 +319,7 @@ void TcmuRecorder::disk_transfer(std::uint64_t lba, std::uint32_t blocks, bool w
   if (lba > total || blocks > total - lba) return reply.check(kSenseIllegalRequest, kAscLbaOutOfRange);
   const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(blocks) * kBlockSize, transfer);
   std::uint8_t* at = disk_.data() + lba * kBlockSize;
-  if (write)
+  if (write && !data_out.empty())
     std::memcpy(at, data_out.data(), std::min(bytes, data_out.size()));
   else
     reply.data.assign(at, at + bytes);
@@ -342,7 +342,8 @@ void TcmuRecorder::through_simulator(const std::uint8_t* cdb, std::size_t cdb_le
   put_le32(area + kAreaDataOffset, kAreaData);
   put_le32(area + kAreaSenseOffset, kAreaHeader);
   std::memcpy(area + kAreaCdb, cdb, cdb_length);
-  if (!data_in) std::memcpy(area + kAreaData, data_out.data(), std::min(length, data_out.size()));
+  if (!data_in && !data_out.empty())
+    std::memcpy(area + kAreaData, data_out.data(), std::min(length, data_out.size()));
 
   std::uint32_t returned = 0;
   const bool carried = drives_.pass_through(volume_, area, returned);
