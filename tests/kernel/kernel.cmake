@@ -11,7 +11,12 @@ add_executable(brelvo_guest_checks tests/kernel/guest_checks.cpp)
 target_link_libraries(brelvo_guest_checks PRIVATE brelvo_core)
 target_compile_options(brelvo_guest_checks PRIVATE ${BRELVO_TEST_COMPILE_OPTIONS})
 
-set(BRELVO_KERNEL_GUEST_PROGRAMS brelvo_guest_checks)
+# The simulated recorder behind the kernel's user-space SCSI target.
+add_executable(brelvo_recorder_behind_target tests/kernel/recorder_behind_target.cpp)
+target_link_libraries(brelvo_recorder_behind_target PRIVATE brelvo_tcmu_recorder)
+target_compile_options(brelvo_recorder_behind_target PRIVATE ${BRELVO_TEST_COMPILE_OPTIONS})
+
+set(BRELVO_KERNEL_GUEST_PROGRAMS brelvo_guest_checks brelvo_recorder_behind_target)
 
 set(kernel_program_args "")
 foreach(program IN LISTS BRELVO_KERNEL_GUEST_PROGRAMS)
