@@ -3,7 +3,7 @@
 // machine runs them. Each check prints "PASS <name>" or "FAIL <name>: why"
 // on the host's line; pulls and plugs are asked of the host there too.
 //
-//   brelvo_guest_checks usb-disk|locked-card|late-desktop [--user UID:GID:GROUP,...]
+//   brelvo_guest_checks usb-disk|locked-card|late-desktop|udev [--user UID:GID:GROUP,...]
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -489,8 +489,23 @@ struct Sighting {
   std::size_t bridge_size;  // messages the bridge had by then
 };
 
-void late_desktop_checks(platform::LinuxDriveAccess& drives, const Card& card, bool uevents) {
-  const std::string how = uevents ? "uevents: " : "polling: ";
+using Source = platform::DeviceMonitor::Source;
+
+std::string source_name(Source source) {
+  switch (source) {
+    case Source::kUdev: return "udev";
+    case Source::kUevent: return "uevents";
+    case Source::kPolling: return "polling";
+    default: return "none";
+  }
+}
+
+// Pulls and plugs the card with the monitor on the system's events (udev's
+// where it runs, else the kernel's) or polling, and looks at what the
+// callbacks see.
+void late_desktop_checks(platform::LinuxDriveAccess& drives, const Card& card, Source expected) {
+  const bool uevents = expected != Source::kPolling;
+  const std::string how = source_name(expected) + ": ";
   std::mutex lock;
   std::vector<Sighting> seen;
   std::atomic<bool> watching{false};
@@ -505,6 +520,8 @@ void late_desktop_checks(platform::LinuxDriveAccess& drives, const Card& card, b
     seen.push_back(sighting);
   });
   wiring_of_look = &wiring;
+  host.check(wiring.monitor().source() == expected, how + "the monitor listens where it should",
+             source_name(wiring.monitor().source()));
   auto any = [&](const std::function<bool(const Sighting&)>& match) {
     std::lock_guard<std::mutex> hold(lock);
     for (const Sighting& s : seen)
@@ -540,8 +557,19 @@ int run_late_desktop() {
   platform::ScopedDriveAccess use(drives);
   Card card = find_card(*drives, kCardModel);
   if (!host.check(card.letter != 0, "scan: the USB disk has a drive letter")) return 1;
-  late_desktop_checks(*drives, card, true);
-  late_desktop_checks(*drives, card, false);
+  late_desktop_checks(*drives, card, Source::kUevent);
+  late_desktop_checks(*drives, card, Source::kPolling);
+  return host.failures() == 0 ? 0 : 1;
+}
+
+// With udev running, its events are taken, and they come once it has given
+// the node its group.
+int run_udev() {
+  auto drives = std::make_shared<platform::LinuxDriveAccess>();
+  platform::ScopedDriveAccess use(drives);
+  Card card = find_card(*drives, kCardModel);
+  if (!host.check(card.letter != 0, "scan: the USB disk has a drive letter")) return 1;
+  late_desktop_checks(*drives, card, Source::kUdev);
   return host.failures() == 0 ? 0 : 1;
 }
 
@@ -640,6 +668,7 @@ int main(int argc, char** argv) {
   if (what == "usb-disk") return run_usb_disk();
   if (what == "locked-card") return run_locked_card();
   if (what == "late-desktop") return run_late_desktop();
+  if (what == "udev") return run_udev();
   host.check(false, "guest: known checks", "no checks named " + what);
   return 2;
 }

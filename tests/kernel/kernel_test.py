@@ -50,6 +50,12 @@ DISKS = {
 }
 
 
+# udev itself, for the step that runs it: its daemon (udevadm under another
+# name) and the rule that gives block devices their group.
+UDEVADM = "/bin/udevadm"
+UDEV_RULES = ["/lib/udev/rules.d/50-udev-default.rules"]
+
+
 class HarnessError(Exception):
     pass
 
@@ -274,6 +280,13 @@ def build_initramfs(target, modules_dir, modules, programs, steps_dir):
         archive.host_file("opt/brelvo/bin/" + os.path.basename(program), program, 0o755)
         for library in shared_libraries(program):
             archive.host_file(library, library)
+    for program in [UDEVADM]:
+        archive.host_file(program.lstrip("/"), program, 0o755)
+        for library in shared_libraries(program):
+            archive.host_file(library, library)
+    archive.link("lib/systemd/systemd-udevd", UDEVADM)
+    for rules in UDEV_RULES:
+        archive.host_file(rules.lstrip("/"), rules, 0o644)
     for name in sorted(os.listdir(steps_dir)):
         if name.endswith(".sh"):
             archive.host_file("steps/" + name, os.path.join(steps_dir, name), 0o755)
@@ -530,7 +543,7 @@ def main():
 
     started = time.monotonic()
     try:
-        for tool in (args.qemu, BUSYBOX, "depmod", "dpkg-deb", "apt-get", "ldd"):
+        for tool in (args.qemu, BUSYBOX, UDEVADM, "depmod", "dpkg-deb", "apt-get", "ldd"):
             if shutil.which(tool) is None:
                 raise HarnessError("%s is missing (tools/deps --test installs what this test needs)" % tool)
         kernel, modules_dir, release = fetch_kernel(args.cache)
