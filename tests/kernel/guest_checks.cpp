@@ -6,19 +6,17 @@
 //   brelvo_guest_checks usb-disk|locked-card|late-desktop|udev [--user UID:GID:GROUP,...]
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,8 +90,13 @@ class Host {
 
 Host host;
 
+// How long a check waits for the guest to get somewhere: generous, as the
+// emulated machine may share two cores with other tests; only a failing
+// check waits it out.
+constexpr std::chrono::milliseconds kPatience = 20s;
+
 // Waits for a condition, checking every 10 ms, at most `limit`.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience) {
   const auto end = Clock::now() + limit;
   for (;;) {
     if (condition()) return true;
@@ -371,10 +374,13 @@ class Wiring {
  public:
   using Look = std::function<void(bool arrival)>;
 
-  explicit Wiring(bool uevents, Look look = Look()) : look_(std::move(look)) {
+  // follow_mounts: also hear of changes of the mount table (off, only the
+  // device's own events count: a pull unmounts the drive too).
+  explicit Wiring(bool uevents, Look look = Look(), bool follow_mounts = true) : look_(std::move(look)) {
     platform::DeviceMonitor::Options options;
     options.use_uevent = uevents;
     options.poll_interval = 100ms;
+    if (!follow_mounts) options.mount_changes = [] { return std::unique_ptr<platform::EventSource>(); };
     monitor_ = std::make_unique<platform::DeviceMonitor>(
         [this] {
           if (look_) look_(true);
@@ -404,13 +410,26 @@ class Wiring {
   std::atomic<int> removals_{0};
 };
 
-// Pulls the disk and plugs it back under a running device monitor.
-void pull_and_plug_checks(platform::LinuxDriveAccess& drives, Card& card, bool uevents) {
-  const std::string how = uevents ? "uevents: " : "polling: ";
-  Wiring wiring(uevents);
-  host.check(wiring.monitor().source() ==
-                 (uevents ? platform::DeviceMonitor::Source::kUevent : platform::DeviceMonitor::Source::kPolling),
-             how + "the monitor listens where asked");
+using Source = platform::DeviceMonitor::Source;
+
+std::string source_name(Source source) {
+  switch (source) {
+    case Source::kUdev: return "udev";
+    case Source::kUevent: return "uevents";
+    case Source::kPolling: return "polling";
+    default: return "none";
+  }
+}
+
+// Pulls the disk and plugs it back under a running device monitor, on the
+// system's events (udev's where it runs, else the kernel's) or polling.
+void pull_and_plug_checks(platform::LinuxDriveAccess& drives, Card& card, Source expected) {
+  const bool uevents = expected != Source::kPolling;
+  const std::string how = source_name(expected) + ": ";
+  Wiring wiring(uevents, Wiring::Look(), false);
+  host.check(!wiring.monitor().follows_mounts(), how + "the monitor hears of devices only");
+  host.check(wiring.monitor().source() == expected, how + "the monitor listens where it should",
+             source_name(wiring.monitor().source()));
 
   // A volume open across the pull: its requests must fail, not pass.
   const platform::VolumeHandle held = open_when_ready(card.letter);
@@ -443,7 +462,7 @@ void pull_and_plug_checks(platform::LinuxDriveAccess& drives, Card& card, bool u
   const std::size_t from = wiring.bridge().size();
   if (!host.request("plug", "disk")) return;
   host.check(eventually([&] { return wiring.arrivals() > arrivals; }), how + "the plug reaches the recorder module");
-  host.check(wiring.bridge().wait_for(MSG_DRIVE_CANDIDATE, card.letter, from, 10s).has_value(),
+  host.check(wiring.bridge().wait_for(MSG_DRIVE_CANDIDATE, card.letter, from, kPatience).has_value(),
              how + "the recorder module looks at the plugged drive's letter");
   Card again = find_card(drives, kCardModel);
   host.check(again.letter == card.letter, how + "the plugged drive gets its letter back",
@@ -470,8 +489,8 @@ int run_usb_disk() {
   identification_checks(card);
   mode_page_checks(card);
   if (::getuid() == 0) offline_checks(card);
-  pull_and_plug_checks(*drives, card, true);
-  pull_and_plug_checks(*drives, card, false);
+  pull_and_plug_checks(*drives, card, Source::kUevent);
+  pull_and_plug_checks(*drives, card, Source::kPolling);
   return host.failures() == 0 ? 0 : 1;
 }
 
@@ -488,17 +507,6 @@ struct Sighting {
   std::string root;
   std::size_t bridge_size;  // messages the bridge had by then
 };
-
-using Source = platform::DeviceMonitor::Source;
-
-std::string source_name(Source source) {
-  switch (source) {
-    case Source::kUdev: return "udev";
-    case Source::kUevent: return "uevents";
-    case Source::kPolling: return "polling";
-    default: return "none";
-  }
-}
 
 // Pulls and plugs the card with the monitor on the system's events (udev's
 // where it runs, else the kernel's) or polling, and looks at what the
@@ -540,7 +548,7 @@ void late_desktop_checks(platform::LinuxDriveAccess& drives, const Card& card, S
   eventually([&] { return (usable = any([](const Sighting& s) { return s.arrival && s.opens; })).has_value(); });
   host.check(usable.has_value(), how + "an arrival comes once the user can open the node");
   if (usable)
-    host.check(wiring.bridge().wait_for(MSG_DRIVE_CANDIDATE, card.letter, usable->bridge_size, 10s).has_value(),
+    host.check(wiring.bridge().wait_for(MSG_DRIVE_CANDIDATE, card.letter, usable->bridge_size, kPatience).has_value(),
                how + "the recorder module then looks at the drive");
   // The mount comes after every event of the plug: the module must hear of
   // it to find the drive's root (and decide its kind again).
@@ -569,6 +577,7 @@ int run_udev() {
   platform::ScopedDriveAccess use(drives);
   Card card = find_card(*drives, kCardModel);
   if (!host.check(card.letter != 0, "scan: the USB disk has a drive letter")) return 1;
+  pull_and_plug_checks(*drives, card, Source::kUdev);
   late_desktop_checks(*drives, card, Source::kUdev);
   return host.failures() == 0 ? 0 : 1;
 }
@@ -616,7 +625,7 @@ int run_locked_card() {
   put_sync_tag(record, kTag);
   const std::size_t from = modules.bridge().size();
   modules.send(MSG_WRITE_SETTINGS, record);
-  const auto failed = modules.bridge().wait_for(MSG_WRITE_FAILED, card.letter, from, 10s);
+  const auto failed = modules.bridge().wait_for(MSG_WRITE_FAILED, card.letter, from, kPatience);
   host.check(failed.has_value(), "write: the recorder module reports the write as failed");
   if (failed) {
     const auto payload = modules.bridge().at(*failed).payload;

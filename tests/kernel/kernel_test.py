@@ -537,7 +537,7 @@ def main():
     parser.add_argument("--steps-filter", default="all",
                         help="comma-separated step names (without number and .sh) to run; all by default")
     parser.add_argument("--kernel-log", action="store_true", help="the kernel's messages on the console, all of them")
-    parser.add_argument("--timeout", type=int, default=int(os.environ.get("BRELVO_KERNEL_TIMEOUT", "240")))
+    parser.add_argument("--timeout", type=int, default=int(os.environ.get("BRELVO_KERNEL_TIMEOUT", "300")))
     parser.add_argument("--qemu", default="qemu-system-x86_64")
     args = parser.parse_args()
 
