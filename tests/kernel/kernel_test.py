@@ -14,6 +14,7 @@ The guest talks on its second serial port (ttyS1):
   HOST <verb> <device>      asks the host to pull ("unplug") or plug a device;
                             the host answers "OK <verb> <device>" or
                             "ERR <verb> <device>: <why>"
+  STEP <name>               a step begins
   END                       every step has run
 """
 
@@ -437,7 +438,7 @@ def run_guest(args, kernel, initramfs, work):
     for p in (qmp_path, guest_path):
         if os.path.exists(p):
             os.unlink(p)
-    cmd = [args.qemu, "-accel", "tcg", "-m", "512", "-smp", "2", "-nodefaults", "-no-user-config",
+    cmd = [args.qemu, "-accel", "tcg", "-m", "512", "-smp", str(args.cpus), "-nodefaults", "-no-user-config",
            "-display", "none", "-vga", "none", "-no-reboot",
            "-kernel", kernel, "-initrd", initramfs,
            "-append", "console=ttyS0 quiet loglevel=%d panic=-1 mitigations=off nokaslr brelvo.steps=%s brelvo.disks=%d"
@@ -461,6 +462,7 @@ def run_guest(args, kernel, initramfs, work):
     qemu_log = open(os.path.join(work, "qemu.log"), "w")
     qemu = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=qemu_log, stderr=subprocess.STDOUT)
     passed, failed, ended = [], [], False
+    steps = [("boot", started)]
     try:
         guest = connect_unix(guest_path, started + 20)
         qmp = Qmp(qmp_path, started + 20)
@@ -488,12 +490,17 @@ def run_guest(args, kernel, initramfs, work):
                 elif line.startswith("FAIL "):
                     failed.append(line[5:])
                     log(line)
+                elif line.startswith("STEP "):
+                    steps.append((line[5:], time.monotonic()))
                 elif line == "END":
                     ended = True
+                    steps.append(("", time.monotonic()))
                 elif line.startswith("HOST "):
                     guest.sendall((host_request(qmp, line[5:]) + "\n").encode())
                 elif line:
                     log("guest: " + line)
+        log("; ".join("%s %.1f s" % (name, steps[i + 1][1] - at)
+                      for i, (name, at) in enumerate(steps[:-1])))
         if not ended and qemu.poll() is not None:
             failed.append("guest: QEMU ended (%s) before the guest's END" % qemu.returncode)
         elif not ended and not failed:
@@ -539,6 +546,7 @@ def main():
     parser.add_argument("--kernel-log", action="store_true", help="the kernel's messages on the console, all of them")
     parser.add_argument("--timeout", type=int, default=int(os.environ.get("BRELVO_KERNEL_TIMEOUT", "300")))
     parser.add_argument("--qemu", default="qemu-system-x86_64")
+    parser.add_argument("--cpus", type=int, default=2, help="the guest's processors")
     args = parser.parse_args()
 
     started = time.monotonic()

@@ -22,9 +22,11 @@ echo 'brelvo:x:1000:' >> /etc/group
 
 mkdir -p /run/brelvo
 uevent /etc/brelvo/udev.sh &
+echo "modules from $(cut -d' ' -f1 /proc/uptime) s" > /dev/console
 while read module; do
   insmod /lib/modules/$module || report "FAIL boot: insmod $module"
 done < /etc/brelvo/modules
+echo "modules loaded at $(cut -d' ' -f1 /proc/uptime) s" > /dev/console
 
 # brelvo.steps=all, or the names of the steps to run (10-usb-disk.sh is
 # "usb-disk"), comma-separated.
@@ -37,6 +39,7 @@ for step in /steps/*.sh; do
   case ",$steps," in
     ,all,|*,$name,*)
       echo "step $name" > /dev/console
+      report "STEP $name"
       brelvo-settle || report "FAIL step $name: the devices did not settle"
       sh $step || report "FAIL step $name: ended with $?"
       ;;
