@@ -56,8 +56,8 @@ void refuse_unsent(std::uint8_t (&buffer)[kPassThroughBufferSize], std::uint32_t
 bool sg_pass_through(int fd, std::uint8_t (&buffer)[kPassThroughBufferSize],
                      std::uint32_t& bytes_returned, const SgIoFunction& sg_io) {
   bytes_returned = 0;
-  // The transfer-length field says on return how much moved, also when
-  // nothing did: read what it asks for first.
+  // Once the request was sent, the transfer-length field says on return how
+  // much moved, also when nothing did: read what it asks for first.
   const std::uint16_t length =
       static_cast<std::uint16_t>(buffer[kLength] | buffer[kLength + 1] << 8);
   const std::uint8_t cdb_length = buffer[kCdbLength];
@@ -75,10 +75,8 @@ bool sg_pass_through(int fd, std::uint8_t (&buffer)[kPassThroughBufferSize],
       fits(data_offset, data_length) && fits(sense_offset, sense_length) &&
       (data_length == 0 || data_offset >= kHeaderSize) && (sense_length == 0 || sense_offset >= kHeaderSize) &&
       timeout_s <= UINT32_MAX / sg_status::kMillisPerSecond;
-  if (!well_formed) {
-    refuse_unsent(buffer, bytes_returned);
-    return false;
-  }
+  // Left as it was: it says nothing trustworthy to write back into.
+  if (!well_formed) return false;
 
   std::uint8_t cdb[kMaxCdb] = {};
   std::memcpy(cdb, buffer + kCdb, cdb_length);

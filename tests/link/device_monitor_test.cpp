@@ -448,6 +448,19 @@ TEST(DeviceMonitorTest, WithoutUdevTheKernelsEventsOrPollingAreUsed) {
   EXPECT_EQ(platform::open_udev_events(""), nullptr);
 }
 
+TEST(DeviceMonitorTest, UdevsMonitorIsWaitedOnForInput) {
+  // Where udev says it runs, libudev's monitor is opened; nothing has come.
+  FakeSysfs marker_folder;
+  const std::string marker = marker_folder.path() + "/control";
+  ASSERT_EQ(::mkdir(marker.c_str(), 0755), 0);
+  std::unique_ptr<platform::EventSource> udev = platform::open_udev_events(marker);
+  ASSERT_NE(udev, nullptr);
+  EXPECT_GE(udev->fd(), 0);
+  EXPECT_EQ(udev->events(), POLLIN);
+  EXPECT_TRUE(udev->take(POLLIN).empty());
+  EXPECT_TRUE(udev->take(0).empty());
+}
+
 TEST(DeviceMonitorTest, AChangeOfTheMountTableAsksForOneRecheck) {
   FakeEvents mounts;
   Recorder events;

@@ -216,9 +216,11 @@ TEST(SgIoTest, MalformedAreaIsRefusedUnsent) {
     load(area, scsi_fixture::kInquiryRequest);
     area[c.at] = c.value;
     std::uint32_t returned = 0;
+    Area before;
+    std::memcpy(before, area, sizeof area);
     EXPECT_FALSE(platform::sg_pass_through(3, area, returned, fake.function())) << c.name;
     EXPECT_EQ(fake.calls, 0) << c.name;
-    EXPECT_EQ(u32_at(area, 12), 0u) << c.name;  // nothing moved
+    EXPECT_EQ(std::memcmp(area, before, sizeof area), 0) << c.name;  // left as it was
   }
 }
 
