@@ -253,8 +253,11 @@ bool become_user(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, std::st
 
 // Whether the block device behind a letter is the disk of tcm_loop.
 bool behind_target(char letter) {
-  platform::LinuxDriveAccess linux_drives;
-  const std::string name = linux_drives.device_name(letter);
+  // The letters as the recorder module's drive access gives them.
+  const auto access = platform::current_drive_access();
+  auto* linux_drives = dynamic_cast<platform::LinuxDriveAccess*>(access.get());
+  if (linux_drives == nullptr) return false;
+  const std::string name = linux_drives->device_name(letter);
   if (name.empty()) return false;
   char real[PATH_MAX];
   if (::realpath(("/sys/block/" + name).c_str(), real) == nullptr) return false;
@@ -496,6 +499,18 @@ void run_checks(SimulatedRecorder& recorder) {
     report(ok, "schedule written block by block and read back");
   }
 
+  // The reply's length comes through the kernel as the recorder sent it:
+  // header, page header and the 48 bytes.
+  {
+    ScsiRequest request{};
+    std::uint8_t page[48] = {};
+    const bool read = open_volume(request, letter) && scsi_mode_sense(request, page, 48, kPageSettings, 0);
+    close_volume(request);
+    const std::uint32_t moved = get_u32(request.buffer + scsi_layout::kDataTransferLength);
+    report(read && moved == 4 + 2 + 48, "a MODE SENSE reply's length is the bytes the recorder sent",
+           std::to_string(moved) + " bytes");
+  }
+
   // A refused write: the recorder answers CHECK CONDITION with its sense.
   {
     recorder.inject_fault(SimulatedRecorder::Fault::kCheckCondition, true, kPageSettings);
@@ -540,6 +555,26 @@ void run_checks(SimulatedRecorder& recorder) {
   report(again && same(again->record().settings, settings) &&
              same(again->record().schedule_packet, schedule[0]),
          "re-plugged recorder read again with what it holds");
+
+  // A recorder plugged without its card: the kernel's disk has no medium,
+  // and the recorder module reports it instead of reading.
+  if (!pull(program, letter, "pulled before its card is taken out")) return;
+  recorder.set_card_present(false);
+  {
+    const std::size_t from = program.bridge.size();
+    std::string error;
+    if (!as_root(plug_lun, error)) return report(false, "plugged without its card", error);
+    auto no_medium = program.bridge.wait_match(
+        [](const Received& r) { return r.id == MSG_NO_MEDIUM; }, from, kConnectWait);
+    const bool read = program.bridge.wait_for(MSG_DATA_READ, 0, from, std::chrono::milliseconds(0)).has_value();
+    report(no_medium && !read, "plugged without its card: no medium reported, nothing read",
+           no_medium ? std::string(read ? "read all the same" : "") : "no MSG_NO_MEDIUM");
+    if (no_medium) letter = program.bridge.at(*no_medium).letter();
+  }
+  recorder.set_card_present(true);
+  if (!pull(program, letter, "pulled without its card, reported removed")) return;
+  again = plug_and_read(program, letter, "plugged again with its card, found and read");
+  if (!again) return;
 
   // And through the polling fallback.
   if (!program.watch(false)) {
