@@ -44,6 +44,13 @@ void DriveMap::Remove(char letter) {
                  entries_.end());
 }
 
+void DriveMap::SetKind(char letter, std::int32_t kind) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (DriveEntry& e : entries_) {
+    if (e.drive_letter == static_cast<std::uint8_t>(letter)) e.kind = kind;
+  }
+}
+
 DriveEntry DriveMap::EntryAt(std::size_t position) const {
   std::lock_guard<std::mutex> guard(lock_);
   return position < entries_.size() ? entries_[position] : DriveEntry{};
@@ -256,6 +263,7 @@ void dvr_interface::on_drive_candidate(char letter) {
     return;
   }
   if (!is_recorder_drive(letter)) return;
+  roots_[letter] = platform::drive_access().drive_root(letter);
   DriveEntry entry = drives_->Add(letter);
   if (entry.kind == kDriveKindConnectable && drives_->CountOfKind(kDriveKindConnectable) == 1) {
     send_letter(MSG_DEVICE_CONNECT, letter);
@@ -265,14 +273,36 @@ void dvr_interface::on_drive_candidate(char letter) {
 void dvr_interface::on_drive_recheck(char letter) {
   if (!drives_->Contains(letter)) return;
   if (is_recorder_drive(letter)) {
-    if (take_unread(letter) && drives_->Find(letter).kind == kDriveKindConnectable)
+    const bool connected = redecide_kind(letter);
+    if (take_unread(letter) && !connected && drives_->Find(letter).kind == kDriveKindConnectable)
       send_letter(MSG_DEVICE_CONNECT, letter);
     return;
   }
   DriveEntry entry = drives_->Find(letter);
   drives_->Remove(letter);
+  roots_.erase(letter);
   take_unread(letter);
   if (entry.kind == kDriveKindConnectable) send_letter(MSG_DEVICE_REMOVED, letter);
+}
+
+bool dvr_interface::redecide_kind(char letter) {
+  // The desktop mounts a drive after it came, often after it was looked at:
+  // its marker files could not be seen then. Unmounted again, it keeps the
+  // kind it had.
+  const std::string root = platform::drive_access().drive_root(letter);
+  std::string& known = roots_[letter];
+  if (root.empty() || root == known) return false;
+  known = root;
+  const std::int32_t kind = has_data_files(letter) ? kDriveKindTracked : kDriveKindConnectable;
+  if (kind == drives_->Find(letter).kind) return false;
+  drives_->SetKind(letter, kind);
+  if (kind == kDriveKindTracked) {
+    send_letter(MSG_DEVICE_REMOVED, letter);
+    return false;
+  }
+  if (drives_->CountOfKind(kDriveKindConnectable) != 1) return false;
+  send_letter(MSG_DEVICE_CONNECT, letter);
+  return true;
 }
 
 void dvr_interface::take_as_block(char letter, DeviceRecord& record, std::uint8_t asked) {

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,8 @@ class DriveMap {
   // entry the map now holds for it.
   DriveEntry Add(char letter);
   void Remove(char letter);
+  // Sets the kind of a known letter.
+  void SetKind(char letter, std::int32_t kind);
   DriveEntry EntryAt(std::size_t position) const;
   DriveEntry Find(char letter) const;
   // The letters of all entries, taken in one hold of the lock.
@@ -87,6 +91,11 @@ class dvr_interface final : public module {
  private:
   void on_drive_candidate(char letter);
   void on_drive_recheck(char letter);
+  // A known recorder whose drive was mounted since its kind was decided has
+  // it decided again from the marker files in its new root: one that turns
+  // out tracked goes (MSG_DEVICE_REMOVED), one that turns out connectable is
+  // connected as when it was added. True when that sent MSG_DEVICE_CONNECT.
+  bool redecide_kind(char letter);
   void on_device_connect(char letter);
   // owner_failed: the read was queued by a write of a sync that has failed
   // since (a read asked for by a connect or by the bridge has no owner).
@@ -115,6 +124,9 @@ class dvr_interface final : public module {
   void take_as_block(char letter, DeviceRecord& record, std::uint8_t asked);
 
   std::unique_ptr<DriveMap> drives_;
+  // Worker thread only. The drive root each known recorder had when its
+  // kind was decided (empty: not mounted then).
+  std::map<char, std::string> roots_;
   // Letters (bit n: 'A' + n) whose last full read failed; the GUI thread's
   // scans look at it.
   std::atomic<std::uint32_t> unread_{0};

@@ -25,9 +25,9 @@
 // (tools/start prints the pid). Each raises the same device removal or
 // arrival that a real drive would.
 //
-// With real drives, plugging and pulling is noticed from the kernel's device
-// events, or by looking at /sys/block once a second where those cannot be
-// received.
+// With real drives, plugging and pulling is noticed from udev's device
+// events, from the kernel's where no udev runs, or by looking at /sys/block
+// once a second where those cannot be received (see device_monitor.h).
 // ---------------------------------------------------------------------------
 #pragma once
 

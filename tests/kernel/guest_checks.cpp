@@ -3,7 +3,7 @@
 // machine runs them. Each check prints "PASS <name>" or "FAIL <name>: why"
 // on the host's line; pulls and plugs are asked of the host there too.
 //
-//   brelvo_guest_checks usb-disk|locked-card [--user UID:GID:GROUP,...]
+//   brelvo_guest_checks usb-disk|locked-card|late-desktop|udev [--user UID:GID:GROUP,...]
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -20,6 +20,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -305,6 +307,35 @@ void mode_page_checks(Card& card) {
   close_volume(request);
 }
 
+// A device the kernel has taken offline (as after errors) still opens and
+// its SG_IO call still succeeds, but the host adapter's status says the
+// command never reached it. Only root can set the state.
+void offline_checks(Card& card) {
+  const std::string state = "/sys/block/" + card.name + "/device/state";
+  auto set_state = [&](const char* value) {
+    std::ofstream out(state);
+    out << value << "\n";
+    out.flush();
+    return static_cast<bool>(out);
+  };
+  ScsiRequest request;
+  request.volume = open_when_ready(card.letter);
+  if (!host.check(request.volume != platform::kInvalidVolume && set_state("offline"),
+                  "offline: the device is taken offline"))
+    return;
+  std::uint8_t inquiry[63];
+  std::memset(inquiry, 0x5A, sizeof inquiry);
+  const std::uint8_t before[1] = {0x5A};
+  host.check(!scsi_inquiry(request, inquiry), "offline: INQUIRY of an offline device fails");
+  const ScsiFailure failure = last_scsi_failure();
+  host.check(failure.call_failed && failure.transferred == 0, "offline: it fails as a link failure, moving nothing",
+             describe(failure));
+  host.check(inquiry[0] == before[0], "offline: the failed INQUIRY copies nothing");
+  host.check(set_state("running"), "offline: the device is put back to work");
+  host.check(scsi_inquiry(request, inquiry), "offline: INQUIRY is answered again", describe(last_scsi_failure()));
+  close_volume(request);
+}
+
 // The recorder module and a bridge stand-in that records what it is sent,
 // wired as the main window wires them.
 class Modules {
@@ -333,19 +364,25 @@ class Modules {
 };
 
 // The modules under a device monitor whose arrivals scan the drives and
-// whose removals recheck them, as the window does.
+// whose removals recheck them, as the window does. `look` runs in each
+// callback first, on the monitor's thread, to see the drives as the module
+// is about to.
 class Wiring {
  public:
-  explicit Wiring(bool uevents) {
+  using Look = std::function<void(bool arrival)>;
+
+  explicit Wiring(bool uevents, Look look = Look()) : look_(std::move(look)) {
     platform::DeviceMonitor::Options options;
     options.use_uevent = uevents;
     options.poll_interval = 100ms;
     monitor_ = std::make_unique<platform::DeviceMonitor>(
         [this] {
+          if (look_) look_(true);
           ++arrivals_;
           modules_.dvr().scan_drives();
         },
         [this] {
+          if (look_) look_(false);
           ++removals_;
           modules_.dvr().recheck_drives();
         },
@@ -360,6 +397,7 @@ class Wiring {
   link_test::RecordingModule& bridge() { return modules_.bridge(); }
 
  private:
+  Look look_;
   Modules modules_;
   std::unique_ptr<platform::DeviceMonitor> monitor_;
   std::atomic<int> arrivals_{0};
@@ -377,13 +415,21 @@ void pull_and_plug_checks(platform::LinuxDriveAccess& drives, Card& card, bool u
   // A volume open across the pull: its requests must fail, not pass.
   const platform::VolumeHandle held = open_when_ready(card.letter);
   const int removals = wiring.removals();
+  const std::uint8_t cdb[6] = {scsi_layout::kOpInquiry, 0, 0, 0, 63, 0};
   if (!host.request("unplug", "disk")) return;
+  if (held != platform::kInvalidVolume) {
+    // Gone from the bus, perhaps not yet from the kernel: then the call
+    // succeeds and only the host adapter's status tells that the command
+    // never arrived.
+    const RawReply raw = raw_request(held, cdb, true);
+    host.check(!raw.carried && raw.moved == 0, how + "a request on the device being pulled fails, moving nothing",
+               "status " + std::to_string(raw.status) + ", " + std::to_string(raw.moved) + " bytes");
+  }
   host.check(eventually([&] { return wiring.removals() > removals; }), how + "the pull reaches the recorder module");
   host.check(eventually([&] { return drives.device_name(card.letter).empty(); }), how + "the pulled drive's letter goes");
   if (held != platform::kInvalidVolume) {
-    const std::uint8_t cdb[6] = {scsi_layout::kOpInquiry, 0, 0, 0, 63, 0};
     const RawReply raw = raw_request(held, cdb, true);
-    host.check(!raw.carried, how + "a request on the pulled device fails",
+    host.check(!raw.carried && raw.moved == 0, how + "a request on the pulled device fails, moving nothing",
                "status " + std::to_string(raw.status) + ", " + std::to_string(raw.moved) + " bytes");
     host.check(!platform::drive_access().drive_geometry(held), how + "the geometry request on the pulled device fails");
     platform::drive_access().close_volume(held);
@@ -423,8 +469,107 @@ int run_usb_disk() {
   scan_checks(*drives, card);
   identification_checks(card);
   mode_page_checks(card);
+  if (::getuid() == 0) offline_checks(card);
   pull_and_plug_checks(*drives, card, true);
   pull_and_plug_checks(*drives, card, false);
+  return host.failures() == 0 ? 0 : 1;
+}
+
+// --------------------------------------------------------------------------
+// A desktop that makes a plugged drive usable late: guest/udev.sh gives the
+// node its group and mode some 200 ms after the kernel's event and mounts the
+// drive later still (the step sets the delays). The user can open the node
+// only then, and the drive has its root only once mounted.
+
+// What the monitor's callbacks saw of the card while they ran.
+struct Sighting {
+  bool arrival;
+  bool opens;
+  std::string root;
+  std::size_t bridge_size;  // messages the bridge had by then
+};
+
+using Source = platform::DeviceMonitor::Source;
+
+std::string source_name(Source source) {
+  switch (source) {
+    case Source::kUdev: return "udev";
+    case Source::kUevent: return "uevents";
+    case Source::kPolling: return "polling";
+    default: return "none";
+  }
+}
+
+// Pulls and plugs the card with the monitor on the system's events (udev's
+// where it runs, else the kernel's) or polling, and looks at what the
+// callbacks see.
+void late_desktop_checks(platform::LinuxDriveAccess& drives, const Card& card, Source expected) {
+  const bool uevents = expected != Source::kPolling;
+  const std::string how = source_name(expected) + ": ";
+  std::mutex lock;
+  std::vector<Sighting> seen;
+  std::atomic<bool> watching{false};
+  Wiring* wiring_of_look = nullptr;
+  Wiring wiring(uevents, [&](bool arrival) {
+    if (!watching.load()) return;
+    const platform::VolumeHandle volume = platform::drive_access().open_volume(card.letter);
+    if (volume != platform::kInvalidVolume) platform::drive_access().close_volume(volume);
+    Sighting sighting{arrival, volume != platform::kInvalidVolume, drives.drive_root(card.letter),
+                      wiring_of_look ? wiring_of_look->bridge().size() : 0};
+    std::lock_guard<std::mutex> hold(lock);
+    seen.push_back(sighting);
+  });
+  wiring_of_look = &wiring;
+  host.check(wiring.monitor().source() == expected, how + "the monitor listens where it should",
+             source_name(wiring.monitor().source()));
+  auto any = [&](const std::function<bool(const Sighting&)>& match) {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const Sighting& s : seen)
+      if (match(s)) return std::optional<Sighting>(s);
+    return std::optional<Sighting>();
+  };
+
+  if (!host.request("unplug", "disk")) return;
+  eventually([&] { return drives.device_name(card.letter).empty(); });
+  watching = true;
+  if (!host.request("plug", "disk")) return;
+  host.check(eventually([&] { return any([](const Sighting& s) { return s.arrival; }).has_value(); }),
+             how + "the plug reaches the recorder module");
+  // An arrival the module can act on: the user can open the node by then.
+  std::optional<Sighting> usable;
+  eventually([&] { return (usable = any([](const Sighting& s) { return s.arrival && s.opens; })).has_value(); });
+  host.check(usable.has_value(), how + "an arrival comes once the user can open the node");
+  if (usable)
+    host.check(wiring.bridge().wait_for(MSG_DRIVE_CANDIDATE, card.letter, usable->bridge_size, 10s).has_value(),
+               how + "the recorder module then looks at the drive");
+  // The mount comes after every event of the plug: the module must hear of
+  // it to find the drive's root (and decide its kind again).
+  const std::string point = mount_point_of(card.name);
+  host.check(eventually([&] { return any([&](const Sighting& s) { return s.root == point; }).has_value(); }),
+             how + "the module is told once the drive is mounted, and its root is there");
+  watching = false;
+  std::string root;
+  eventually([&] { return !(root = drives.drive_root(card.letter)).empty(); });
+}
+
+int run_late_desktop() {
+  auto drives = std::make_shared<platform::LinuxDriveAccess>();
+  platform::ScopedDriveAccess use(drives);
+  Card card = find_card(*drives, kCardModel);
+  if (!host.check(card.letter != 0, "scan: the USB disk has a drive letter")) return 1;
+  late_desktop_checks(*drives, card, Source::kUevent);
+  late_desktop_checks(*drives, card, Source::kPolling);
+  return host.failures() == 0 ? 0 : 1;
+}
+
+// With udev running, its events are taken, and they come once it has given
+// the node its group.
+int run_udev() {
+  auto drives = std::make_shared<platform::LinuxDriveAccess>();
+  platform::ScopedDriveAccess use(drives);
+  Card card = find_card(*drives, kCardModel);
+  if (!host.check(card.letter != 0, "scan: the USB disk has a drive letter")) return 1;
+  late_desktop_checks(*drives, card, Source::kUdev);
   return host.failures() == 0 ? 0 : 1;
 }
 
@@ -522,6 +667,8 @@ int main(int argc, char** argv) {
   host.set_prefix(prefix + what + ": ");
   if (what == "usb-disk") return run_usb_disk();
   if (what == "locked-card") return run_locked_card();
+  if (what == "late-desktop") return run_late_desktop();
+  if (what == "udev") return run_udev();
   host.check(false, "guest: known checks", "no checks named " + what);
   return 2;
 }

@@ -27,5 +27,5 @@ set(BRELVO_KERNEL_CACHE "${CMAKE_SOURCE_DIR}/build/kernel" CACHE PATH
 add_test(NAME KernelGuest
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/kernel/kernel_test.py
     --cache ${BRELVO_KERNEL_CACHE} --work ${CMAKE_CURRENT_BINARY_DIR}/kernel ${kernel_program_args})
-# A long run of its own: it keeps two cores busy, so it starts first.
-set_tests_properties(KernelGuest PROPERTIES LABELS "kernel" TIMEOUT 400 COST 1000 PROCESSORS 2)
+# The longest test: it starts first.
+set_tests_properties(KernelGuest PROPERTIES LABELS "kernel" TIMEOUT 400 COST 1000)

@@ -50,6 +50,12 @@ DISKS = {
 }
 
 
+# udev itself, for the step that runs it: its daemon (udevadm under another
+# name) and the rule that gives block devices their group.
+UDEVADM = "/bin/udevadm"
+UDEV_RULES = ["/lib/udev/rules.d/50-udev-default.rules"]
+
+
 class HarnessError(Exception):
     pass
 
@@ -263,6 +269,7 @@ def build_initramfs(target, modules_dir, modules, programs, steps_dir):
     archive.host_file("bin/busybox", BUSYBOX, 0o755)
     archive.host_file("init", os.path.join(HERE, "guest", "init.sh"), 0o755)
     archive.host_file("etc/brelvo/udev.sh", os.path.join(HERE, "guest", "udev.sh"), 0o755)
+    archive.host_file("opt/brelvo/bin/brelvo-settle", os.path.join(HERE, "guest", "settle.sh"), 0o755)
     names = []
     for path in module_load_order(modules_dir, modules):
         name = os.path.basename(path)
@@ -273,6 +280,13 @@ def build_initramfs(target, modules_dir, modules, programs, steps_dir):
         archive.host_file("opt/brelvo/bin/" + os.path.basename(program), program, 0o755)
         for library in shared_libraries(program):
             archive.host_file(library, library)
+    for program in [UDEVADM]:
+        archive.host_file(program.lstrip("/"), program, 0o755)
+        for library in shared_libraries(program):
+            archive.host_file(library, library)
+    archive.link("lib/systemd/systemd-udevd", UDEVADM)
+    for rules in UDEV_RULES:
+        archive.host_file(rules.lstrip("/"), rules, 0o644)
     for name in sorted(os.listdir(steps_dir)):
         if name.endswith(".sh"):
             archive.host_file("steps/" + name, os.path.join(steps_dir, name), 0o755)
@@ -426,8 +440,8 @@ def run_guest(args, kernel, initramfs, work):
     cmd = [args.qemu, "-accel", "tcg", "-m", "512", "-smp", "2", "-nodefaults", "-no-user-config",
            "-display", "none", "-vga", "none", "-no-reboot",
            "-kernel", kernel, "-initrd", initramfs,
-           "-append", "console=ttyS0 quiet loglevel=3 panic=-1 mitigations=off nokaslr "
-                      "brelvo.steps=" + args.steps_filter,
+           "-append", "console=ttyS0 quiet loglevel=%d panic=-1 mitigations=off nokaslr brelvo.steps=%s brelvo.disks=%d"
+                      % (7 if args.kernel_log else 3, args.steps_filter, len(DISKS)),
            "-serial", "file:" + console,
            "-chardev", "socket,id=guest,path=%s,server=on,wait=off" % guest_path,
            "-serial", "chardev:guest",
@@ -522,13 +536,14 @@ def main():
     parser.add_argument("--steps", default=os.path.join(HERE, "steps"))
     parser.add_argument("--steps-filter", default="all",
                         help="comma-separated step names (without number and .sh) to run; all by default")
+    parser.add_argument("--kernel-log", action="store_true", help="the kernel's messages on the console, all of them")
     parser.add_argument("--timeout", type=int, default=int(os.environ.get("BRELVO_KERNEL_TIMEOUT", "240")))
     parser.add_argument("--qemu", default="qemu-system-x86_64")
     args = parser.parse_args()
 
     started = time.monotonic()
     try:
-        for tool in (args.qemu, BUSYBOX, "depmod", "dpkg-deb", "apt-get", "ldd"):
+        for tool in (args.qemu, BUSYBOX, UDEVADM, "depmod", "dpkg-deb", "apt-get", "ldd"):
             if shutil.which(tool) is None:
                 raise HarnessError("%s is missing (tools/deps --test installs what this test needs)" % tool)
         kernel, modules_dir, release = fetch_kernel(args.cache)

@@ -1,14 +1,20 @@
 // Device arrival and removal: kernel events, the sysfs polling fallback and
 // the notifications the simulated recorder raises.
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,6 +71,40 @@ TEST(ParseUeventTest, OnlyBlockDevicesAddedOrRemovedCount) {
     EXPECT_EQ(platform::parse_uevent(c.data.data(), c.data.size()), c.expected) << c.name;
   }
   EXPECT_EQ(platform::parse_uevent(nullptr, 10), DeviceEvent::kNone);
+}
+
+TEST(ParseUeventTest, ArrivalsAndRemovalsNameTheirNode) {
+  struct Case {
+    std::string name;
+    std::string data;
+    DeviceEvent expected;
+    std::string node;
+  };
+  const std::vector<Case> cases = {
+      {"disk added", uevent({"add@/devices/x/block/sdb", "ACTION=add", "SUBSYSTEM=block", "DEVNAME=sdb"}),
+       DeviceEvent::kArrival, "sdb"},
+      {"partition removed",
+       uevent({"remove@/devices/x/block/sdb/sdb1", "ACTION=remove", "SUBSYSTEM=block", "DEVNAME=sdb1"}),
+       DeviceEvent::kRemoval, "sdb1"},
+      {"no node", uevent({"add@/devices/x/block/sdb", "ACTION=add", "SUBSYSTEM=block"}), DeviceEvent::kArrival, ""},
+      {"node outside /dev",
+       uevent({"add@/devices/x/block/sdb", "ACTION=add", "SUBSYSTEM=block", "DEVNAME=../etc/x"}),
+       DeviceEvent::kArrival, ""},
+      {"node in a subfolder",
+       uevent({"add@/devices/x/block/sdb", "ACTION=add", "SUBSYSTEM=block", "DEVNAME=disk/sdb"}),
+       DeviceEvent::kArrival, ""},
+      {"dot", uevent({"add@/devices/x/block/sdb", "ACTION=add", "SUBSYSTEM=block", "DEVNAME=.."}),
+       DeviceEvent::kArrival, ""},
+      {"change", uevent({"change@/devices/x/block/sdb", "ACTION=change", "SUBSYSTEM=block", "DEVNAME=sdb"}),
+       DeviceEvent::kNone, ""},
+      {"usb device", uevent({"add@/devices/x/usb1/1-1", "ACTION=add", "SUBSYSTEM=usb", "DEVNAME=bus/usb/001/002"}),
+       DeviceEvent::kNone, ""},
+  };
+  for (const Case& c : cases) {
+    std::string node = "left over";
+    EXPECT_EQ(platform::parse_uevent(c.data.data(), c.data.size(), &node), c.expected) << c.name;
+    EXPECT_EQ(node, c.node) << c.name;
+  }
 }
 
 // Collects callbacks as they come, with the thread they came on.
@@ -126,8 +166,12 @@ class FakeSysfs {
 
 DeviceMonitor::Options polling(const std::string& folder) {
   DeviceMonitor::Options options;
+  options.udev_events = nullptr;
   options.use_uevent = false;
+  options.mount_changes = nullptr;
   options.sysfs_block = folder;
+  options.device_folder = folder + "/dev";  // none there: new nodes are not tried
+  options.probe_node = nullptr;
   options.poll_interval = std::chrono::milliseconds(10);
   return options;
 }
@@ -136,6 +180,91 @@ DeviceMonitor::Options simulated_only() {
   DeviceMonitor::Options options;
   options.watch_system = false;
   return options;
+}
+
+// An event source the test drives through a pipe: each byte written is one
+// event ('a' arrival, 'r' removal, 'm' mount table changed).
+class PipeSource : public platform::EventSource {
+ public:
+  PipeSource(int read_end, short events) : read_end_(read_end), events_(events) {}
+  int fd() const override { return read_end_; }
+  short events() const override { return events_; }
+  std::vector<DeviceEvent> take(short revents) override {
+    std::vector<DeviceEvent> out;
+    char bytes[64];
+    const ssize_t n = ::read(read_end_, bytes, sizeof bytes);
+    for (ssize_t i = 0; i < n; ++i) {
+      if (bytes[i] == 'a') out.push_back(DeviceEvent::kArrival);
+      if (bytes[i] == 'r') out.push_back(DeviceEvent::kRemoval);
+      if (bytes[i] == 'm') out.push_back(DeviceEvent::kMountsChanged);
+    }
+    return out;
+  }
+
+ private:
+  int read_end_;
+  short events_;
+};
+
+class FakeEvents {
+ public:
+  FakeEvents() {
+    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~FakeEvents() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  DeviceMonitor::SourceFactory factory() {
+    return [this] { return std::make_unique<PipeSource>(fds_[0], POLLIN); };
+  }
+  void send(const std::string& events) { ASSERT_EQ(::write(fds_[1], events.data(), events.size()), ssize_t(events.size())); }
+
+ private:
+  int fds_[2];
+};
+
+DeviceMonitor::SourceFactory no_source() {
+  return [] { return std::unique_ptr<platform::EventSource>(); };
+}
+
+// Device nodes that open after a given number of tries (or never), with the
+// paths tried counted.
+class FakeNodes {
+ public:
+  void refuse(const std::string& path, int times, int error = EACCES) {
+    std::lock_guard<std::mutex> hold(lock_);
+    left_[path] = {times, error};
+  }
+  std::function<int(const std::string&)> probe() {
+    return [this](const std::string& path) {
+      std::lock_guard<std::mutex> hold(lock_);
+      ++tries_[path];
+      auto it = left_.find(path);
+      if (it == left_.end() || it->second.first == 0) return 0;
+      if (it->second.first > 0) --it->second.first;
+      return it->second.second;
+    };
+  }
+  int tries(const std::string& path) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return tries_[path];
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<std::string, std::pair<int, int>> left_;  // path -> {refusals left (-1: always), errno}
+  std::map<std::string, int> tries_;
+};
+
+// Waits a few seconds at most for the condition.
+bool eventually(const std::function<bool()>& condition) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 TEST(DeviceMonitorTest, PollingFallbackReportsDevicesThatComeAndGo) {
@@ -272,6 +401,150 @@ TEST(DeviceMonitorTest, StopFromInsideACallbackDoesNotDeadlock) {
   EXPECT_THAT(events.wait_for(1), ElementsAre("arrival"));
   monitor.stop();
   EXPECT_THAT(events.wait_for(1), ElementsAre("arrival"));
+}
+
+TEST(DeviceMonitorTest, UdevEventsAreTakenWhereUdevRuns) {
+  FakeEvents udev;
+  Recorder events;
+  DeviceMonitor::Options options;
+  options.udev_events = udev.factory();
+  options.mount_changes = nullptr;
+  DeviceMonitor monitor(events.arrival(), events.removal(), options);
+  ASSERT_TRUE(monitor.start());
+  EXPECT_EQ(monitor.source(), DeviceMonitor::Source::kUdev);
+  udev.send("a");
+  EXPECT_THAT(events.wait_for(1), ElementsAre("arrival"));
+  udev.send("ra");
+  EXPECT_THAT(events.wait_for(3), ElementsAre("arrival", "removal", "arrival"));
+  monitor.stop();
+  EXPECT_EQ(monitor.source(), DeviceMonitor::Source::kNone);
+}
+
+TEST(DeviceMonitorTest, WithoutUdevTheKernelsEventsOrPollingAreUsed) {
+  FakeSysfs sysfs;
+  struct Case {
+    const char* name;
+    bool udev;
+    bool uevent;
+    DeviceMonitor::Source expected;
+  };
+  // The kernel's socket opens wherever the tests run, containers included.
+  const Case cases[] = {
+      {"udev", true, true, DeviceMonitor::Source::kUdev},
+      {"no udev", false, true, DeviceMonitor::Source::kUevent},
+      {"no udev, no kernel events", false, false, DeviceMonitor::Source::kPolling},
+  };
+  for (const Case& c : cases) {
+    FakeEvents udev;
+    DeviceMonitor::Options options = polling(sysfs.path());
+    options.udev_events = c.udev ? udev.factory() : no_source();
+    options.use_uevent = c.uevent;
+    DeviceMonitor monitor([] {}, [] {}, options);
+    ASSERT_TRUE(monitor.start()) << c.name;
+    EXPECT_EQ(monitor.source(), c.expected) << c.name;
+  }
+  // udev's monitor is not even asked for where udev does not run.
+  EXPECT_EQ(platform::open_udev_events(sysfs.path() + "/no-such-control"), nullptr);
+  EXPECT_EQ(platform::open_udev_events(""), nullptr);
+}
+
+TEST(DeviceMonitorTest, AChangeOfTheMountTableAsksForOneRecheck) {
+  FakeEvents mounts;
+  Recorder events;
+  DeviceMonitor::Options options = simulated_only();
+  options.watch_system = true;
+  options.mount_changes = mounts.factory();
+  FakeEvents udev;  // stays silent
+  options.udev_events = udev.factory();
+  DeviceMonitor monitor(events.arrival(), events.removal(), options);
+  ASSERT_TRUE(monitor.start());
+  EXPECT_TRUE(monitor.follows_mounts());
+  mounts.send("m");
+  EXPECT_THAT(events.wait_for(1), ElementsAre("removal"));
+  // Changes that come together make one recheck.
+  mounts.send("mmm");
+  EXPECT_THAT(events.wait_for(2), ElementsAre("removal", "removal"));
+  monitor.notify_arrival();
+  EXPECT_THAT(events.wait_for(3), ElementsAre("removal", "removal", "arrival"));
+  monitor.stop();
+  EXPECT_FALSE(monitor.follows_mounts());
+}
+
+TEST(DeviceMonitorTest, TheMountTableIsFollowedThroughItsOwnFile) {
+  // /proc/self/mounts signals a change with POLLPRI, never with plain input.
+  std::unique_ptr<platform::EventSource> mounts = platform::open_mount_changes();
+  ASSERT_NE(mounts, nullptr);
+  EXPECT_EQ(mounts->events(), POLLPRI);
+  EXPECT_TRUE(mounts->take(POLLIN).empty());
+  EXPECT_EQ(mounts->take(POLLPRI | POLLERR), std::vector<DeviceEvent>{DeviceEvent::kMountsChanged});
+  EXPECT_EQ(platform::open_mount_changes("/no/such/table"), nullptr);
+  // Simulated setups follow no mount table.
+  DeviceMonitor monitor([] {}, [] {}, simulated_only());
+  ASSERT_TRUE(monitor.start());
+  EXPECT_FALSE(monitor.follows_mounts());
+}
+
+TEST(DeviceMonitorTest, ANodeThatOpensLateRaisesOneMoreArrival) {
+  FakeSysfs sysfs;
+  const std::string node = sysfs.path() + "/dev/sdb";
+  struct Case {
+    const char* name;
+    int refusals;  // -1: never opens
+    int error;
+    std::vector<std::string> events;
+    int tries;
+  };
+  const Case cases[] = {
+      {"opens at once", 0, 0, {"arrival"}, 1},
+      {"group and mode set a little later", 2, EACCES, {"arrival", "arrival"}, 3},
+      {"not permitted yet", 1, EPERM, {"arrival", "arrival"}, 2},
+      {"node made a little later", 1, ENOENT, {"arrival", "arrival"}, 2},
+      {"never opens: given up", -1, EACCES, {"arrival"}, 1 + 3},
+      {"fails otherwise: not tried again", -1, ENXIO, {"arrival"}, 1},
+  };
+  for (const Case& c : cases) {
+    FakeNodes nodes;
+    nodes.refuse(node, c.refusals, c.error);
+    Recorder events;
+    DeviceMonitor::Options options = polling(sysfs.path());
+    options.probe_node = nodes.probe();
+    options.open_retry_interval = std::chrono::milliseconds(1);
+    options.open_retries = 3;
+    DeviceMonitor monitor(events.arrival(), events.removal(), options);
+    ASSERT_TRUE(monitor.start()) << c.name;
+    sysfs.add("sdb");
+    EXPECT_THAT(events.wait_for(c.events.size()), ::testing::ContainerEq(c.events)) << c.name;
+    ASSERT_TRUE(eventually([&] { return nodes.tries(node) >= c.tries && monitor.nodes_waiting() == 0; }))
+        << c.name;
+    // Nothing waits any more, so nothing more is tried or raised.
+    monitor.notify_removal();
+    std::vector<std::string> expected = c.events;
+    expected.push_back("removal");
+    EXPECT_THAT(events.wait_for(expected.size()), ::testing::ContainerEq(expected)) << c.name;
+    EXPECT_EQ(nodes.tries(node), c.tries) << c.name;
+    monitor.stop();
+    sysfs.remove("sdb");
+  }
+}
+
+TEST(DeviceMonitorTest, ANodeThatGoesIsNotTriedAgain) {
+  FakeSysfs sysfs;
+  FakeNodes nodes;
+  const std::string node = sysfs.path() + "/dev/sdc";
+  nodes.refuse(node, -1);
+  Recorder events;
+  DeviceMonitor::Options options = polling(sysfs.path());
+  options.probe_node = nodes.probe();
+  options.open_retry_interval = std::chrono::hours(1);
+  DeviceMonitor monitor(events.arrival(), events.removal(), options);
+  ASSERT_TRUE(monitor.start());
+  sysfs.add("sdc");
+  EXPECT_THAT(events.wait_for(1), ElementsAre("arrival"));
+  EXPECT_TRUE(eventually([&] { return monitor.nodes_waiting() == 1; }));
+  sysfs.remove("sdc");
+  EXPECT_THAT(events.wait_for(2), ElementsAre("arrival", "removal"));
+  EXPECT_EQ(monitor.nodes_waiting(), 0u);
+  EXPECT_EQ(nodes.tries(node), 1);
 }
 
 }  // namespace

@@ -314,6 +314,85 @@ TEST_F(DvrInterfaceTest, TrackedRecorderIsNeverConnectedAndGoesQuietly) {
   EXPECT_EQ(ids_for('E', from), Ids{MSG_DRIVE_RECHECK});
 }
 
+// The desktop mounts a drive after it came: a recheck (as a change of the
+// mount table asks for) decides the kind again from the new root.
+TEST_F(DvrInterfaceTest, ADriveMountedAfterItCameHasItsKindDecidedAgain) {
+  TempRoot marked, plain, other;
+  for (const char* name : kRecorderMarkerFiles) marked.touch(name);
+  struct Case {
+    const char* name;
+    const std::string* first;  // root when found (null: not mounted)
+    const std::string* then;   // root at the recheck (null: unmounted)
+    std::int32_t kind;
+    Ids sent;  // after the recheck, about E
+  };
+  const std::string& m = marked.path();
+  const std::string& p = plain.path();
+  const std::string& o = other.path();
+  const Case cases[] = {
+      {"mounted with the marker files", nullptr, &m, kDriveKindTracked, {MSG_DRIVE_RECHECK, MSG_DEVICE_REMOVED}},
+      {"mounted without them", nullptr, &p, kDriveKindConnectable, {MSG_DRIVE_RECHECK}},
+      {"tracked, mounted again without them", &m, &o, kDriveKindConnectable,
+       {MSG_DRIVE_RECHECK, MSG_DEVICE_CONNECT, MSG_CONNECTED, MSG_READ_ALL, MSG_DATA_READ}},
+      {"tracked, unmounted", &m, nullptr, kDriveKindTracked, {MSG_DRIVE_RECHECK}},
+      {"connected, unmounted", &p, nullptr, kDriveKindConnectable, {MSG_DRIVE_RECHECK}},
+      {"connected, still where it was", &p, &p, kDriveKindConnectable, {MSG_DRIVE_RECHECK}},
+  };
+  start();
+  for (const Case& c : cases) {
+    SimulatedRecorder recorder;
+    recorder.set_root(c.first ? *c.first : std::string());
+    drives->plug('E', recorder);
+    std::size_t from = bridge.size();
+    dvr->scan_drives();
+    if (c.first != &m) {
+      EXPECT_TRUE(bridge.wait_for(MSG_DATA_READ, 'E', from).has_value()) << c.name;
+    }
+    settle();
+    recorder.set_root(c.then ? *c.then : std::string());
+    from = bridge.size();
+    dvr->recheck_drives();
+    if (std::find(c.sent.begin(), c.sent.end(), MSG_DATA_READ) != c.sent.end()) {
+      EXPECT_TRUE(bridge.wait_for(MSG_DATA_READ, 'E', from).has_value()) << c.name;
+    }
+    settle();
+    EXPECT_EQ(ids_for('E', from), c.sent) << c.name;
+    EXPECT_EQ(dvr->drives().Find('E').kind, c.kind) << c.name;
+    // Decided once: the next recheck changes nothing.
+    from = bridge.size();
+    dvr->recheck_drives();
+    settle();
+    EXPECT_EQ(ids_for('E', from), Ids{MSG_DRIVE_RECHECK}) << c.name;
+
+    drives->pull('E');
+    dvr->recheck_drives();
+    settle();
+    ASSERT_FALSE(dvr->drives().Contains('E')) << c.name;
+  }
+}
+
+TEST_F(DvrInterfaceTest, ATrackedDriveFoundConnectableBesideAnotherIsNotConnected) {
+  TempRoot marked, plain;
+  for (const char* name : kRecorderMarkerFiles) marked.touch(name);
+  SimulatedRecorder first("K53", "1.0"), second("K47", "2.0");
+  second.set_root(marked.path());
+  drives->plug('E', first);
+  drives->plug('F', second);
+  start();
+  dvr->scan_drives();
+  ASSERT_TRUE(bridge.wait_for(MSG_DATA_READ, 'E').has_value());
+  settle();
+  EXPECT_EQ(dvr->drives().Find('F').kind, kDriveKindTracked);
+
+  second.set_root(plain.path());
+  const std::size_t from = bridge.size();
+  dvr->recheck_drives();
+  settle();
+  EXPECT_EQ(dvr->drives().Find('F').kind, kDriveKindConnectable);
+  EXPECT_EQ(ids_for('F', from), Ids{MSG_DRIVE_RECHECK});
+  EXPECT_EQ(ids_for('E', from), Ids{MSG_DRIVE_RECHECK});
+}
+
 TEST_F(DvrInterfaceTest, ThreeMarkerFilesStillConnect) {
   TempRoot root;
   root.touch("info.dat");

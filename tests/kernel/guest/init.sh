@@ -35,7 +35,11 @@ done
 for step in /steps/*.sh; do
   name=${step##*/}; name=${name#*-}; name=${name%.sh}
   case ",$steps," in
-    ,all,|*,$name,*) echo "step $name" > /dev/console; sh $step || report "FAIL step $name: ended with $?" ;;
+    ,all,|*,$name,*)
+      echo "step $name" > /dev/console
+      brelvo-settle || report "FAIL step $name: the devices did not settle"
+      sh $step || report "FAIL step $name: ended with $?"
+      ;;
   esac
 done
 report "END"
