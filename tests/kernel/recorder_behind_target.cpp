@@ -1,11 +1,14 @@
-// Runs inside the test machine as root: puts a simulated recorder behind the
-// kernel's user-space SCSI target (target_core_user over tcm_loop, set up
-// through configfs), then drives the recorder module through the kernel's sd
-// driver and SG_IO with the real Linux backend: identification, the full
-// read, settings, clock and schedule writes with their read-backs, a refused
-// write, and pulls and plugs (the LUN unlinked and linked again) seen by the
-// device monitor's kernel events and by its polling fallback.
-// Prints one "pass: ..." or "fail: ..." line per check; exits 1 on any fail.
+// Runs inside the test machine, started as root: puts a simulated recorder
+// behind the kernel's user-space SCSI target (target_core_user over tcm_loop,
+// set up through configfs), then drives the recorder module through the
+// kernel's sd driver and SG_IO with the real Linux backend: identification,
+// the full read, settings, clock and schedule writes with their read-backs,
+// refused writes, a recorder without its card, and pulls and plugs (the LUN
+// unlinked and linked again) seen by the device monitor's events and by its
+// polling fallback. With --user the checks run as that user; the target is
+// still set up, pulled and plugged as root.
+// One "PASS <check>" or "FAIL <check>: <why>" line per check goes to
+// $BRELVO_HOST_TTY (else stdout); exits 1 on any fail.
 
 #include <dirent.h>
 #include <sys/mount.h>
@@ -143,9 +146,9 @@ bool set_up_target(std::string& uio, std::string& error) {
     error = "no uio device for the target";
     return false;
   }
-  return make_folder(kConfigfs + "/target/loopback", error) && make_folder(kLoopback, error) && make_folder(kTpg, error) &&
-         write_file(kTpg + "/nexus", "naa.50014059e5ab0002", error) &&
-         
+  // The loopback port, its initiator (the nexus) and the LUN's folder.
+  return make_folder(kConfigfs + "/target/loopback", error) && make_folder(kLoopback, error) &&
+         make_folder(kTpg, error) && write_file(kTpg + "/nexus", "naa.50014059e5ab0002", error) &&
          make_folder(kLun, error);
 }
 
@@ -422,10 +425,9 @@ bool pull(Program& program, char letter, const std::string& how) {
 
 void run_checks(SimulatedRecorder& recorder) {
   Program program;
-  if (!program.watch(true)) {
-    report(false, "the device monitor hears the kernel's events");
-    return;
-  }
+  const bool watching = program.watch(true);
+  report(watching, "the device monitor listens to the kernel's events");
+  if (!watching) return;
   program.dvr.scan_drives();  // as at start-up, before the recorder comes
 
   // Arrival and identification.
@@ -434,8 +436,8 @@ void run_checks(SimulatedRecorder& recorder) {
   if (!first) return;
   report(is_recorder_drive(letter), "identified by its INQUIRY data through SG_IO");
   const DeviceRecord r0 = first->record();
-  const bool info_ok = same(r0.information, recorder.info_page()) ||
-                       std::memcmp(r0.information + 1, recorder.info_page().data() + 1, 31) == 0;
+  // Byte 0 carries the module's tag of the last write.
+  const bool info_ok = std::memcmp(r0.information + 1, recorder.info_page().data() + 1, 31) == 0;
   report(info_ok, "information page read", hex(r0.information, 32));
 
   // The full read.
@@ -577,10 +579,9 @@ void run_checks(SimulatedRecorder& recorder) {
   if (!again) return;
 
   // And through the polling fallback.
-  if (!program.watch(false)) {
-    report(false, "the device monitor polls /sys/block");
-    return;
-  }
+  const bool polling = program.watch(false);
+  report(polling, "the device monitor polls /sys/block instead");
+  if (!polling) return;
   if (!pull(program, letter, "pulled recorder reported removed by polling")) return;
   again = plug_and_read(program, letter, "re-plugged recorder found by polling");
   report(again && same(again->record().settings, settings),
