@@ -1,11 +1,14 @@
-// Runs inside the test machine as root: puts a simulated recorder behind the
-// kernel's user-space SCSI target (target_core_user over tcm_loop, set up
-// through configfs), then drives the recorder module through the kernel's sd
-// driver and SG_IO with the real Linux backend: identification, the full
-// read, settings, clock and schedule writes with their read-backs, a refused
-// write, and pulls and plugs (the LUN unlinked and linked again) seen by the
-// device monitor's kernel events and by its polling fallback.
-// Prints one "pass: ..." or "fail: ..." line per check; exits 1 on any fail.
+// Runs inside the test machine, started as root: puts a simulated recorder
+// behind the kernel's user-space SCSI target (target_core_user over tcm_loop,
+// set up through configfs), then drives the recorder module through the
+// kernel's sd driver and SG_IO with the real Linux backend: identification,
+// the full read, settings, clock and schedule writes with their read-backs,
+// refused writes, a recorder without its card, and pulls and plugs (the LUN
+// unlinked and linked again) seen by the device monitor's events and by its
+// polling fallback. With --user the checks run as that user; the target is
+// still set up, pulled and plugged as root.
+// One "PASS <check>" or "FAIL <check>: <why>" line per check goes to
+// $BRELVO_HOST_TTY (else stdout); exits 1 on any fail.
 
 #include <dirent.h>
 #include <sys/mount.h>
@@ -143,9 +146,9 @@ bool set_up_target(std::string& uio, std::string& error) {
     error = "no uio device for the target";
     return false;
   }
-  return make_folder(kConfigfs + "/target/loopback", error) && make_folder(kLoopback, error) && make_folder(kTpg, error) &&
-         write_file(kTpg + "/nexus", "naa.50014059e5ab0002", error) &&
-         
+  // The loopback port, its initiator (the nexus) and the LUN's folder.
+  return make_folder(kConfigfs + "/target/loopback", error) && make_folder(kLoopback, error) &&
+         make_folder(kTpg, error) && write_file(kTpg + "/nexus", "naa.50014059e5ab0002", error) &&
          make_folder(kLun, error);
 }
 
@@ -253,8 +256,11 @@ bool become_user(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, std::st
 
 // Whether the block device behind a letter is the disk of tcm_loop.
 bool behind_target(char letter) {
-  platform::LinuxDriveAccess linux_drives;
-  const std::string name = linux_drives.device_name(letter);
+  // The letters as the recorder module's drive access gives them.
+  const auto access = platform::current_drive_access();
+  auto* linux_drives = dynamic_cast<platform::LinuxDriveAccess*>(access.get());
+  if (linux_drives == nullptr) return false;
+  const std::string name = linux_drives->device_name(letter);
   if (name.empty()) return false;
   char real[PATH_MAX];
   if (::realpath(("/sys/block/" + name).c_str(), real) == nullptr) return false;
@@ -419,10 +425,9 @@ bool pull(Program& program, char letter, const std::string& how) {
 
 void run_checks(SimulatedRecorder& recorder) {
   Program program;
-  if (!program.watch(true)) {
-    report(false, "the device monitor hears the kernel's events");
-    return;
-  }
+  const bool watching = program.watch(true);
+  report(watching, "the device monitor listens to the kernel's events");
+  if (!watching) return;
   program.dvr.scan_drives();  // as at start-up, before the recorder comes
 
   // Arrival and identification.
@@ -431,8 +436,8 @@ void run_checks(SimulatedRecorder& recorder) {
   if (!first) return;
   report(is_recorder_drive(letter), "identified by its INQUIRY data through SG_IO");
   const DeviceRecord r0 = first->record();
-  const bool info_ok = same(r0.information, recorder.info_page()) ||
-                       std::memcmp(r0.information + 1, recorder.info_page().data() + 1, 31) == 0;
+  // Byte 0 carries the module's tag of the last write.
+  const bool info_ok = std::memcmp(r0.information + 1, recorder.info_page().data() + 1, 31) == 0;
   report(info_ok, "information page read", hex(r0.information, 32));
 
   // The full read.
@@ -496,6 +501,18 @@ void run_checks(SimulatedRecorder& recorder) {
     report(ok, "schedule written block by block and read back");
   }
 
+  // The reply's length comes through the kernel as the recorder sent it:
+  // header, page header and the 48 bytes.
+  {
+    ScsiRequest request{};
+    std::uint8_t page[48] = {};
+    const bool read = open_volume(request, letter) && scsi_mode_sense(request, page, 48, kPageSettings, 0);
+    close_volume(request);
+    const std::uint32_t moved = get_u32(request.buffer + scsi_layout::kDataTransferLength);
+    report(read && moved == 4 + 2 + 48, "a MODE SENSE reply's length is the bytes the recorder sent",
+           std::to_string(moved) + " bytes");
+  }
+
   // A refused write: the recorder answers CHECK CONDITION with its sense.
   {
     recorder.inject_fault(SimulatedRecorder::Fault::kCheckCondition, true, kPageSettings);
@@ -541,11 +558,30 @@ void run_checks(SimulatedRecorder& recorder) {
              same(again->record().schedule_packet, schedule[0]),
          "re-plugged recorder read again with what it holds");
 
-  // And through the polling fallback.
-  if (!program.watch(false)) {
-    report(false, "the device monitor polls /sys/block");
-    return;
+  // A recorder plugged without its card: the kernel's disk has no medium,
+  // and the recorder module reports it instead of reading.
+  if (!pull(program, letter, "pulled before its card is taken out")) return;
+  recorder.set_card_present(false);
+  {
+    const std::size_t from = program.bridge.size();
+    std::string error;
+    if (!as_root(plug_lun, error)) return report(false, "plugged without its card", error);
+    auto no_medium = program.bridge.wait_match(
+        [](const Received& r) { return r.id == MSG_NO_MEDIUM; }, from, kConnectWait);
+    const bool read = program.bridge.wait_for(MSG_DATA_READ, 0, from, std::chrono::milliseconds(0)).has_value();
+    report(no_medium && !read, "plugged without its card: no medium reported, nothing read",
+           no_medium ? std::string(read ? "read all the same" : "") : "no MSG_NO_MEDIUM");
+    if (no_medium) letter = program.bridge.at(*no_medium).letter();
   }
+  recorder.set_card_present(true);
+  if (!pull(program, letter, "pulled without its card, reported removed")) return;
+  again = plug_and_read(program, letter, "plugged again with its card, found and read");
+  if (!again) return;
+
+  // And through the polling fallback.
+  const bool polling = program.watch(false);
+  report(polling, "the device monitor polls /sys/block instead");
+  if (!polling) return;
   if (!pull(program, letter, "pulled recorder reported removed by polling")) return;
   again = plug_and_read(program, letter, "re-plugged recorder found by polling");
   report(again && same(again->record().settings, settings),

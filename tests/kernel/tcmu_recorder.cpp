@@ -164,7 +164,7 @@ bool TcmuRecorder::attach(void* map, std::size_t map_size) {
 }
 
 bool TcmuRecorder::start() {
-  if (fd_ < 0 || thread_.joinable()) return false;
+  if (fd_ < 0 || map_ == nullptr || thread_.joinable()) return false;
   if (::pipe2(wake_, O_CLOEXEC) != 0) return false;
   stopping_ = false;
   thread_ = std::thread([this] { run(); });
