@@ -563,12 +563,13 @@ def main():
         passed, failed, seconds = run_guest(args, kernel, initramfs, args.work)
     except HarnessError as e:
         log("FAIL harness: %s" % e)
+        sys.stdout.write(tail(os.path.join(args.work, "qemu.log"), 20, "QEMU's output"))
         return 1
     log("%d checks passed, %d failed; the guest ran %.1f s (%.1f s in all); console: %s"
         % (len(passed), len(failed), seconds, time.monotonic() - started,
            os.path.join(args.work, "console.log")))
     if failed:
-        sys.stdout.write(tail(os.path.join(args.work, "console.log"), 60))
+        sys.stdout.write(tail(os.path.join(args.work, "console.log"), 60, "the guest's console"))
         return 1
     if not passed:
         log("FAIL harness: the guest reported no check")
@@ -576,12 +577,12 @@ def main():
     return 0
 
 
-def tail(path, lines):
+def tail(path, lines, title):
     try:
         text = open(path, errors="replace").read().splitlines()
     except OSError:
         return ""
-    return "---- the guest's console, last lines:\n" + "\n".join(text[-lines:]) + "\n"
+    return "---- %s, last lines:\n%s\n" % (title, "\n".join(text[-lines:]))
 
 
 if __name__ == "__main__":
