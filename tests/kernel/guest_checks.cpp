@@ -308,6 +308,20 @@ void mode_page_checks(Card& card) {
   request.volume = open_when_ready(card.letter);
   host.check(platform::drive_access().drive_geometry(request.volume), "medium: the geometry request answers");
   close_volume(request);
+
+  // The card taken out of the reader, which stays: the drive is still
+  // there and still answers INQUIRY, but has no medium.
+  if (!host.request("eject", "disk")) return;
+  host.check(eventually([&] { return !has_medium(card.letter); }), "medium: a reader without its card has none");
+  host.check(platform::drive_access().drive_type(card.letter) == platform::DriveType::kRemovable,
+             "medium: the reader without its card keeps its drive");
+  request.volume = platform::drive_access().open_volume(card.letter);
+  std::uint8_t inquiry[63] = {};
+  host.check(request.volume != platform::kInvalidVolume && scsi_inquiry(request, inquiry),
+             "medium: the reader without its card answers INQUIRY", describe(last_scsi_failure()));
+  close_volume(request);
+  if (!host.request("insert", "disk")) return;
+  host.check(eventually([&] { return has_medium(card.letter); }), "medium: the card put back is found");
 }
 
 // A device the kernel has taken offline (as after errors) still opens and

@@ -11,7 +11,8 @@ that does not finish, and on a fault of its own.
 The guest talks on its second serial port (ttyS1):
   PASS <check>              a check held
   FAIL <check>: <detail>    a check failed
-  HOST <verb> <device>      asks the host to pull ("unplug") or plug a device;
+  HOST <verb> <device>      asks the host to pull ("unplug") or plug a device,
+                            or to take its medium out ("eject") or put it back;
                             the host answers "OK <verb> <device>" or
                             "ERR <verb> <device>: <why>"
   STEP <name>               a step begins
@@ -415,8 +416,19 @@ def connect_unix(path, deadline):
 
 
 def disk_device_args(disk):
-    return ("scsi-hd,bus=%s.0,drive=%s,vendor=%s,product=%s,serial=%s,removable=on"
-            % (disk["bot"], disk["node"], disk["vendor"], disk["product"], disk["serial"]))
+    return ("scsi-hd,id=%s-disk,bus=%s.0,drive=%s,vendor=%s,product=%s,serial=%s,removable=on"
+            % (disk["bot"], disk["bot"], disk["node"], disk["vendor"], disk["product"], disk["serial"]))
+
+
+def eject(qmp, disk):
+    """Takes the card out of the reader, which stays plugged."""
+    qmp.command("blockdev-open-tray", id=disk["bot"] + "-disk", force=True)
+    qmp.command("blockdev-remove-medium", id=disk["bot"] + "-disk")
+
+
+def insert(qmp, disk):
+    qmp.command("blockdev-insert-medium", id=disk["bot"] + "-disk", **{"node-name": disk["node"]})
+    qmp.command("blockdev-close-tray", id=disk["bot"] + "-disk")
 
 
 def unplug(qmp, disk):
@@ -426,7 +438,7 @@ def unplug(qmp, disk):
 
 def plug(qmp, disk):
     qmp.command("device_add", driver="usb-bot", id=disk["bot"], bus="xhci.0")
-    qmp.command("device_add", driver="scsi-hd", bus=disk["bot"] + ".0", drive=disk["node"],
+    qmp.command("device_add", driver="scsi-hd", id=disk["bot"] + "-disk", bus=disk["bot"] + ".0", drive=disk["node"],
                 vendor=disk["vendor"], product=disk["product"], serial=disk["serial"], removable=True)
     qmp.command("qom-set", path="/machine/peripheral/" + disk["bot"], property="attached", value=True)
 
@@ -527,6 +539,10 @@ def host_request(qmp, request):
             unplug(qmp, disk)
         elif verb == "plug":
             plug(qmp, disk)
+        elif verb == "eject":
+            eject(qmp, disk)
+        elif verb == "insert":
+            insert(qmp, disk)
         else:
             raise HarnessError("no request " + verb)
     except HarnessError as e:
