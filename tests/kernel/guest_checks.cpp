@@ -3,7 +3,7 @@
 // machine runs them. Each check prints "PASS <name>" or "FAIL <name>: why"
 // on the host's line; pulls and plugs are asked of the host there too.
 //
-//   brelvo_guest_checks usb-disk|locked-card|late-desktop|udev [--user UID:GID:GROUP,...]
+//   brelvo_guest_checks usb-disk|locked-card|late-desktop|late-mount|udev [--user UID:GID:GROUP,...]
 #include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
@@ -415,6 +415,7 @@ class Wiring {
   int arrivals() const { return arrivals_.load(); }
   int removals() const { return removals_.load(); }
   link_test::RecordingModule& bridge() { return modules_.bridge(); }
+  dvr_interface& dvr() { return modules_.dvr(); }
 
  private:
   Look look_;
@@ -597,6 +598,91 @@ int run_udev() {
 }
 
 // --------------------------------------------------------------------------
+// A recorder whose card the desktop mounts only after it came: a scsi_debug
+// disk whose INQUIRY vendor field is the vendor word ended by a zero, which
+// the recorder module takes for a recorder, its card holding the four marker
+// files. Once mounted, the files make it a recorder that is only tracked.
+// Root only: the disk is plugged through the module's sysfs.
+
+constexpr const char* kRecorderModel = "RECORDER";
+constexpr const char* kScsiDebugHosts = "/sys/bus/pseudo/drivers/scsi_debug/add_host";
+constexpr const char* kTrackedImage = "/opt/brelvo/share/tracked-recorder.img";
+// What guest/udev.sh reads before it handles an event.
+constexpr const char* kStandInSettings = "/run/brelvo/udev";
+
+bool write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text << "\n";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+// Copies an image onto a block device, all of it on the device when this
+// returns.
+bool write_image(const std::string& image, const std::string& device) {
+  std::ifstream in(image, std::ios::binary | std::ios::ate);
+  std::vector<char> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
+  const int fd = ::open(device.c_str(), O_WRONLY | O_CLOEXEC);
+  if (bytes.empty() || fd < 0) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return done == bytes.size() && synced;
+}
+
+int run_late_mount() {
+  auto drives = std::make_shared<platform::LinuxDriveAccess>();
+  platform::ScopedDriveAccess use(drives);
+  // The card gets its files while nothing looks (nor mounts it), then the
+  // disk goes again.
+  write_text(kStandInSettings, "MOUNT=0");
+  if (!host.check(write_text(kScsiDebugHosts, "1"), "setup: the recorder's disk is plugged")) return 1;
+  Card card = find_card(*drives, kRecorderModel);
+  if (!host.check(card.letter != 0, "setup: the recorder's disk has a drive letter")) return 1;
+  host.check(write_image(kTrackedImage, "/dev/" + card.name), "setup: its card gets the four marker files");
+  host.check(write_text(kScsiDebugHosts, "-1") &&
+                 eventually([&] { return drives->device_name(card.letter).empty(); }),
+             "setup: the recorder's disk is pulled");
+
+  // The desktop mounts the card a second after the disk came.
+  write_text(kStandInSettings, "MOUNT_DELAY=1");
+  Wiring wiring(true);
+  const std::size_t from = wiring.bridge().size();
+  if (!host.check(write_text(kScsiDebugHosts, "1"), "plug: the recorder is plugged")) return 1;
+  card = find_card(*drives, kRecorderModel);
+  if (!host.check(card.letter != 0, "plug: the recorder has a drive letter")) return 1;
+  host.check(is_recorder_drive(card.letter), "plug: the disk is taken for a recorder");
+  host.check(wiring.bridge().wait_for(MSG_DEVICE_CONNECT, card.letter, from, kPatience).has_value(),
+             "plug: before its card is mounted the recorder is connected");
+  eventually([&] { return !(card.root = drives->drive_root(card.letter)).empty(); });
+  host.check(card.root == mount_point_of(card.name), "mount: the recorder's root is its mount point", shown(card.root));
+  host.check(wiring.bridge().wait_for(MSG_DEVICE_REMOVED, card.letter, from, kPatience).has_value(),
+             "mount: its marker files, seen once mounted, end its connection");
+  host.check(eventually([&] { return wiring.dvr().drives().Find(card.letter).kind == kDriveKindTracked; }),
+             "mount: the recorder module tracks it as a recorder with marker files");
+
+  const std::size_t pulled = wiring.bridge().size();
+  host.check(write_text(kScsiDebugHosts, "-1"), "pull: the recorder is pulled");
+  host.check(eventually([&] { return !wiring.dvr().drives().Contains(card.letter); }),
+             "pull: the recorder module forgets the tracked recorder");
+  const auto ids = wiring.bridge().ids(pulled, card.letter);
+  host.check(std::find(ids.begin(), ids.end(), MSG_DEVICE_REMOVED) == ids.end(),
+             "pull: a tracked recorder's pull tells the window nothing");
+  ::unlink(kStandInSettings);
+  return host.failures() == 0 ? 0 : 1;
+}
+
+// --------------------------------------------------------------------------
 // A card with its lock switch on: QEMU's read-only disk.
 
 constexpr const char* kLockedModel = "LOCKED CARD";
@@ -692,6 +778,7 @@ int main(int argc, char** argv) {
   if (what == "locked-card") return run_locked_card();
   if (what == "late-desktop") return run_late_desktop();
   if (what == "udev") return run_udev();
+  if (what == "late-mount") return run_late_mount();
   host.check(false, "guest: known checks", "no checks named " + what);
   return 2;
 }

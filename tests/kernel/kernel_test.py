@@ -52,6 +52,13 @@ DISKS = {
 }
 
 
+# FAT images the guest writes onto disks of its own: a recorder's card with
+# the four marker files.
+GUEST_IMAGES = {
+    "tracked-recorder.img": ("RECORDER", {name: b"marker\n" for name in
+                                          ("INFO.DAT", "SCHEDULE.DAT", "SETTINGS.DAT", "TIME.DAT")}),
+}
+
 # udev itself, for the step that runs it: its daemon (udevadm under another
 # name) and the rule that gives block devices their group.
 UDEVADM = "/bin/udevadm"
@@ -181,14 +188,15 @@ def module_load_order(modules_dir, wanted):
     return order
 
 
-def read_list(path):
-    """Words of a list file, one a line; '#' starts a comment."""
-    words = []
+def read_modules(path):
+    """(name, parameters) of each line of the modules list; '#' starts a
+    comment."""
+    modules = []
     for line in open(path):
-        line = line.split("#", 1)[0].strip()
-        if line:
-            words.append(line)
-    return words
+        words = line.split("#", 1)[0].split()
+        if words:
+            modules.append((words[0], words[1:]))
+    return modules
 
 
 # --------------------------------------------------------------------------
@@ -264,7 +272,7 @@ def shared_libraries(program):
     return paths
 
 
-def build_initramfs(target, modules_dir, modules, programs, steps_dir):
+def build_initramfs(target, modules_dir, modules, programs, steps_dir, images):
     archive = Cpio()
     for folder in ("proc", "sys", "dev", "tmp", "run", "media", "etc", "root"):
         archive.folder(folder)
@@ -272,12 +280,15 @@ def build_initramfs(target, modules_dir, modules, programs, steps_dir):
     archive.host_file("init", os.path.join(HERE, "guest", "init.sh"), 0o755)
     archive.host_file("etc/brelvo/udev.sh", os.path.join(HERE, "guest", "udev.sh"), 0o755)
     archive.host_file("opt/brelvo/bin/brelvo-settle", os.path.join(HERE, "guest", "settle.sh"), 0o755)
-    names = []
-    for path in module_load_order(modules_dir, modules):
+    lines = []
+    parameters = {name.replace("-", "_"): words for name, words in modules}
+    for path in module_load_order(modules_dir, [name for name, _ in modules]):
         name = os.path.basename(path)
         archive.host_file("lib/modules/" + name, os.path.join(modules_dir, path), 0o644)
-        names.append(name)
-    archive.file("etc/brelvo/modules", ("\n".join(names) + "\n").encode())
+        lines.append(" ".join([name] + parameters.get(name.split(".ko")[0].replace("-", "_"), [])))
+    archive.file("etc/brelvo/modules", ("\n".join(lines) + "\n").encode())
+    for name, image in images.items():
+        archive.host_file("opt/brelvo/share/" + name, image, 0o644)
     for program in programs:
         archive.host_file("opt/brelvo/bin/" + os.path.basename(program), program, 0o755)
         for library in shared_libraries(program):
@@ -573,7 +584,11 @@ def main():
         kernel, modules_dir, release = fetch_kernel(args.cache)
         os.makedirs(args.work, exist_ok=True)
         initramfs = os.path.join(args.work, "initramfs.cpio")
-        build_initramfs(initramfs, modules_dir, read_list(args.modules), args.program, args.steps)
+        images = {}
+        for name, (label, files) in GUEST_IMAGES.items():
+            images[name] = os.path.join(args.work, name)
+            make_fat_image(images[name], label, files)
+        build_initramfs(initramfs, modules_dir, read_modules(args.modules), args.program, args.steps, images)
         log("kernel %s; initramfs %.1f MB; %.1f s to prepare"
             % (release, os.path.getsize(initramfs) / 1e6, time.monotonic() - started))
         passed, failed, seconds = run_guest(args, kernel, initramfs, args.work)

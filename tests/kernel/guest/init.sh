@@ -23,8 +23,8 @@ echo 'brelvo:x:1000:' >> /etc/group
 mkdir -p /run/brelvo
 uevent /etc/brelvo/udev.sh &
 echo "modules from $(cut -d' ' -f1 /proc/uptime) s" > /dev/console
-while read module; do
-  insmod /lib/modules/$module || report "FAIL boot: insmod $module"
+while read module parameters; do
+  insmod /lib/modules/$module $parameters || report "FAIL boot: insmod $module"
 done < /etc/brelvo/modules
 echo "modules loaded at $(cut -d' ' -f1 /proc/uptime) s" > /dev/console
 
