@@ -3,7 +3,7 @@
 // machine runs them. Each check prints "PASS <name>" or "FAIL <name>: why"
 // on the host's line; pulls and plugs are asked of the host there too.
 //
-//   brelvo_guest_checks usb-disk|locked-card|late-desktop|late-mount|udev [--user UID:GID:GROUP,...]
+//   brelvo_guest_checks usb-disk|locked-card|late-desktop|recorder-disk|udev [--user UID:GID:GROUP,...]
 #include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
@@ -640,7 +640,39 @@ bool write_image(const std::string& image, const std::string& device) {
   return done == bytes.size() && synced;
 }
 
-int run_late_mount() {
+// The same recorder with its card's lock switch on, left unmounted: found,
+// connected and read as any other, and a write fails and is reported.
+void locked_recorder_checks(platform::LinuxDriveAccess& drives) {
+  write_text(kStandInSettings, "MOUNT=0");
+  const bool locked = write_text("/sys/bus/pseudo/drivers/scsi_debug/wp", "1") ||
+                      write_text("/sys/module/scsi_debug/parameters/wp", "1");
+  if (!host.check(locked, "locked: the recorder's card is write-protected")) return;
+  Wiring wiring(true);
+  const std::size_t from = wiring.bridge().size();
+  if (!host.check(write_text(kScsiDebugHosts, "1"), "locked: the recorder is plugged")) return;
+  Card card = find_card(drives, kRecorderModel);
+  if (!host.check(card.letter != 0, "locked: the recorder has a drive letter")) return;
+  host.check(first_line("/sys/block/" + card.name + "/ro") == "1", "locked: the kernel sees the card write-protected");
+  host.check(wiring.bridge().wait_for(MSG_DEVICE_CONNECT, card.letter, from, kPatience).has_value(),
+             "locked: the write-protected recorder is found and connected");
+  host.check(wiring.bridge().wait_for(MSG_CONNECTED, card.letter, from, kPatience).has_value(),
+             "locked: the write-protected recorder has its medium");
+  host.check(wiring.bridge().wait_for(MSG_READ_ALL, card.letter, from, kPatience).has_value(),
+             "locked: the write-protected recorder is read");
+  DeviceRecord record{};
+  record.drive_letter = static_cast<std::uint8_t>(card.letter);
+  std::memset(record.settings, 0x33, sizeof record.settings);
+  put_sync_tag(record, 0x0A0B0C0D);
+  const std::size_t written = wiring.bridge().size();
+  wiring.bridge().notify(MSG_WRITE_SETTINGS, make_payload_copy(&record, sizeof record));
+  host.check(wiring.bridge().wait_for(MSG_WRITE_FAILED, card.letter, written, kPatience).has_value(),
+             "locked: a settings write fails and is reported as failed");
+  write_text(kScsiDebugHosts, "-1");
+  host.check(eventually([&] { return drives.device_name(card.letter).empty(); }), "locked: the recorder is pulled");
+  write_text("/sys/bus/pseudo/drivers/scsi_debug/wp", "0") || write_text("/sys/module/scsi_debug/parameters/wp", "0");
+}
+
+int run_recorder_disk() {
   auto drives = std::make_shared<platform::LinuxDriveAccess>();
   platform::ScopedDriveAccess use(drives);
   // The card gets its files while nothing looks (nor mounts it), then the
@@ -678,6 +710,7 @@ int run_late_mount() {
   const auto ids = wiring.bridge().ids(pulled, card.letter);
   host.check(std::find(ids.begin(), ids.end(), MSG_DEVICE_REMOVED) == ids.end(),
              "pull: a tracked recorder's pull tells the window nothing");
+  locked_recorder_checks(*drives);
   ::unlink(kStandInSettings);
   return host.failures() == 0 ? 0 : 1;
 }
@@ -778,7 +811,7 @@ int main(int argc, char** argv) {
   if (what == "locked-card") return run_locked_card();
   if (what == "late-desktop") return run_late_desktop();
   if (what == "udev") return run_udev();
-  if (what == "late-mount") return run_late_mount();
+  if (what == "recorder-disk") return run_recorder_disk();
   host.check(false, "guest: known checks", "no checks named " + what);
   return 2;
 }
