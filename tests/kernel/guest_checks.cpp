@@ -340,14 +340,14 @@ void offline_checks(Card& card) {
   if (!host.check(request.volume != platform::kInvalidVolume && set_state("offline"),
                   "offline: the device is taken offline"))
     return;
+  constexpr std::uint8_t kUntouched = 0x5A;
   std::uint8_t inquiry[63];
-  std::memset(inquiry, 0x5A, sizeof inquiry);
-  const std::uint8_t before[1] = {0x5A};
+  std::memset(inquiry, kUntouched, sizeof inquiry);
   host.check(!scsi_inquiry(request, inquiry), "offline: INQUIRY of an offline device fails");
   const ScsiFailure failure = last_scsi_failure();
   host.check(failure.call_failed && failure.transferred == 0, "offline: it fails as a link failure, moving nothing",
              describe(failure));
-  host.check(inquiry[0] == before[0], "offline: the failed INQUIRY copies nothing");
+  host.check(inquiry[0] == kUntouched, "offline: the failed INQUIRY copies nothing");
   host.check(set_state("running"), "offline: the device is put back to work");
   host.check(scsi_inquiry(request, inquiry), "offline: INQUIRY is answered again", describe(last_scsi_failure()));
   close_volume(request);
@@ -531,6 +531,7 @@ void late_desktop_checks(platform::LinuxDriveAccess& drives, const Card& card, S
   const std::string how = source_name(expected) + ": ";
   std::mutex lock;
   std::vector<Sighting> seen;
+  // The callbacks look only once watching is set, after the pointer is.
   std::atomic<bool> watching{false};
   Wiring* wiring_of_look = nullptr;
   Wiring wiring(uevents, [&](bool arrival) {
