@@ -118,7 +118,9 @@ class SyncCheck {
   SyncAnswer Read(const RecorderRead& read, const ShownPages& shown, const PageLoader& load = {});
   // The recorder has no card: the current page says so until it is gone.
   void NoCard(std::int32_t current);
-  // The recorder went: nothing is awaited and no choice is kept any more.
+  // The recorder went: nothing is awaited and no choice of the model pages
+  // is kept any more; an unsent custom time and the options, which are the
+  // program's, stay.
   void Pulled();
 
   // The state the page shows; for the Date Time page, that of its PC source.
