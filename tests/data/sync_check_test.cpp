@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
@@ -68,7 +69,11 @@ bool SameCounted(const SettingsRecord& a, const SettingsRecord& b) {
 
 bool SameSchedule(const ScheduleData* a, const ScheduleData* b) {
   if (a == nullptr || b == nullptr) return a == b;
-  return a->type() == b->type() && a->slots() == b->slots();
+  // Byte for byte: the test is built without optimisation, and this runs
+  // at every step.
+  static_assert(sizeof(SlotConfig) == sizeof(SlotConfig::field), "a slot is its bytes");
+  return a->type() == b->type() && a->slots().size() == b->slots().size() &&
+         std::memcmp(a->slots().data(), b->slots().data(), a->slots().size() * sizeof(SlotConfig)) == 0;
 }
 
 std::unique_ptr<ScheduleData> ParseBlocks(const std::vector<Block>& blocks) {
@@ -301,7 +306,8 @@ class Sequence {
       queue_.push_back(requests[i]);
     }
     // What it writes again is no longer checked for an earlier one.
-    for (auto& s : syncs_) {
+    for (auto it = Unsettled(); it != syncs_.cend(); ++it) {
+      SyncRecord* s = it->get();
       if (s->settled) continue;
       const bool had_parts = HasPartsLeft(*s);
       s->settings_over |= sync->settings;
@@ -629,11 +635,11 @@ class Sequence {
            (s.clock && s.clock_lost && !s.clock_over);
   }
 
+  // Tags count the syncs from 1, in the order sent.
   SyncRecord* Find(SyncTag tag) {
-    for (auto it = syncs_.rbegin(); it != syncs_.rend(); ++it) {
-      if ((*it)->tag == tag && !(*it)->settled) return it->get();
-    }
-    return nullptr;
+    if (tag == 0 || tag > syncs_.size()) return nullptr;
+    SyncRecord* sync = syncs_[tag - 1].get();
+    return sync->settled ? nullptr : sync;
   }
 
   // A write failed: the window's MSG_WRITE_FAILED.
@@ -674,6 +680,13 @@ class Sequence {
   }
   // The schedule the recorder holds is the one the editor shows.
   bool HoldsEditorsSchedule() {
+    if (editor_held_) return *editor_held_;
+    if (caching_) {
+      caching_ = false;
+      editor_held_ = HoldsEditorsSchedule();
+      caching_ = true;
+      return *editor_held_;
+    }
     const ScheduleData* held = Held();
     return held != nullptr && SameSchedule(held, device_schedule_.get());
   }
@@ -718,7 +731,8 @@ class Sequence {
     const std::uint64_t after = OrderOf(read.stamp);
     bool expect_box = false;
     bool model_sync_kept = false;
-    for (auto& s : syncs_) {
+    for (auto it = Unsettled(); it != syncs_.cend(); ++it) {
+      SyncRecord* s = it->get();
       if (s->settled || s->order > after) continue;
       s->settled = true;
       if (Lost(*s)) {
@@ -776,7 +790,7 @@ class Sequence {
       }
     }
     // ... and of the PC source, with no clock sync in doubt.
-    const bool clock_awaited = std::any_of(syncs_.begin(), syncs_.end(), [](const auto& s) {
+    const bool clock_awaited = std::any_of(Unsettled(), syncs_.cend(), [](const auto& s) {
       return !s->settled && s->clock && !s->clock_over;
     });
     if (!first && current_ == kT && !clock_lost_ && !clock_awaited && !(custom_source_ && custom_kept_)) pc_due_ = true;
@@ -817,14 +831,17 @@ class Sequence {
   }
 
   std::uint64_t OrderOf(SyncTag tag) const {
-    for (auto it = syncs_.rbegin(); it != syncs_.rend(); ++it) {
-      if ((*it)->tag == tag) return (*it)->order;
-    }
-    return 0;
+    return tag == 0 || tag > syncs_.size() ? 0 : syncs_[tag - 1]->order;
   }
 
-  bool AnyUnsettled() const {
-    return std::any_of(syncs_.begin(), syncs_.end(), [](const auto& s) { return !s->settled; });
+  // The syncs from the first one not settled on (syncs settle mostly in
+  // the order sent, so the scans stay short with hundreds sent).
+  std::vector<std::unique_ptr<SyncRecord>>::const_iterator Unsettled() {
+    while (settled_before_ < syncs_.size() && syncs_[settled_before_]->settled) ++settled_before_;
+    return syncs_.begin() + static_cast<std::ptrdiff_t>(settled_before_);
+  }
+  bool AnyUnsettled() {
+    return std::any_of(Unsettled(), syncs_.cend(), [](const auto& s) { return !s->settled; });
   }
 
   bool Flag(const std::map<std::int32_t, bool>& flags, std::int32_t page) const {
@@ -834,6 +851,15 @@ class Sequence {
 
   void CheckPromises() {
     if (::testing::Test::HasFailure()) return;
+    // Nothing changes while the promises are looked at.
+    caching_ = true;
+    struct Forget {
+      Sequence& sequence;
+      ~Forget() {
+        sequence.caching_ = false;
+        sequence.editor_held_.reset();
+      }
+    } forget{*this};
     // 2. The user's choices stay.
     for (const auto& [page, chosen] : choice_) {
       ASSERT_TRUE(SameCounted(Shown(page), chosen)) << "page " << page << " lost its choice\n" << Log();
@@ -908,7 +934,7 @@ class Sequence {
     if (custom == kSynced) ASSERT_TRUE(custom_kept_) << "the custom source reads updated\n" << Log();
     if (settled && custom_kept_) ASSERT_EQ(custom, kSynced) << "the custom source does not read updated\n" << Log();
     if (custom == kNotSynced) {
-      const bool custom_awaited = std::any_of(syncs_.begin(), syncs_.end(), [](const auto& s) {
+      const bool custom_awaited = std::any_of(Unsettled(), syncs_.cend(), [](const auto& s) {
         return !s->settled && s->clock && s->custom && !s->clock_over;
       });
       ASSERT_TRUE(custom_unsent_ || custom_lost_ || custom_awaited)
@@ -968,6 +994,9 @@ class Sequence {
   SyncTag tag_ = 0;
   std::uint64_t sent_ = 0;
   std::vector<std::unique_ptr<SyncRecord>> syncs_;
+  std::size_t settled_before_ = 0;  // syncs_ before this one are all settled
+  std::optional<bool> editor_held_;  // while the promises are looked at
+  bool caching_ = false;
   std::map<std::int32_t, SettingsRecord> choice_;
   std::unique_ptr<ScheduleData> confirmed_;
   int confirms_ = 0;
