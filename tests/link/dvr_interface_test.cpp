@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -850,6 +851,9 @@ TEST_F(DvrInterfaceTest, FullReadsNameTheLastWriteAndTheirClocksReadBack) {
   const auto first = bridge.wait_for(MSG_DATA_READ, 'E', plugged);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(bridge.at(*first).stamp(), 0u);
+  // Beside the recorder's clock, the PC's at that read, as a write of "now"
+  // would send it; taken with or without a clock write before.
+  EXPECT_LE(std::llabs(bridge.at(*first).clock().pc_time - now_as_standard_time()), 5);
   auto read_after = [&](std::int32_t id, DeviceRecord r) {
     const std::size_t from = bridge.size();
     send(id, r);
