@@ -419,8 +419,13 @@ void wxMainFrame::OnTabClicked(int* pageId) {
     tab->SetState(kWidgetPressed);
     tab->Refresh();
   }
-  // 4. Puts the page's status into the status widget.
-  target->SetState(target->GetState());
+  // 4. Puts the page's status into the status widget; the Date Time page
+  // keeps both sources' states as they are.
+  if (auto* timePage = dynamic_cast<app_pageTime*>(target)) {
+    timePage->ShowStates(timePage->GetPcState(), timePage->GetCustomState());
+  } else {
+    target->SetState(target->GetState());
+  }
   // 5.
   SwitchPage(id);
 }

@@ -1394,6 +1394,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockReadCase{"CustomSourceNothingSent", false, true, "DVR Connected"}),
     [](const ::testing::TestParamInfo<ClockReadCase>& info) { return std::string(info.param.what); });
 
+TEST_F(ProgramTest, EachTimeSourceKeepsItsStateOverATabSwitch) {
+  Start();
+  PlugAndWait(SimulatedRecorder("K53"));
+  app_pageTime* time = timePage();
+  ASSERT_NE(time, nullptr);
+  time->GetCustomRadio()->SetValue(true);
+  SendCommand(time->GetCustomRadio(), wxEVT_RADIOBUTTON);
+  time->GetDatePicker()->SetValue(wxDateTime(1, wxDateTime::Jun, 2020, 12, 0, 0));
+  wxDateEvent changed(time->GetDatePicker(), time->GetDatePicker()->GetValue(), wxEVT_DATE_CHANGED);
+  time->GetDatePicker()->GetEventHandler()->ProcessEvent(changed);
+  EXPECT_EQ(StatusText(), "Custom Time Not Sync");
+  ClickSync();
+  ASSERT_TRUE(WaitForStatus("Date Time Updated")) << StatusText();
+  ASSERT_NO_FATAL_FAILURE(AwaitQuiet(frame()));
+  ClickTab(kTabOption);
+  ClickTab(kTabDateTime);
+  EXPECT_EQ(StatusText(), "Date Time Updated");
+  // The recorder's clock now reads 2020: the PC source is merely connected.
+  time->GetPcRadio()->SetValue(true);
+  SendCommand(time->GetPcRadio(), wxEVT_RADIOBUTTON);
+  EXPECT_EQ(StatusText(), "DVR Connected");
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
 TEST_F(ProgramTest, AnOptionChangeOutlivesAPullUntilASaveStoresIt) {
   Start();
   PlugAndWait(SimulatedRecorder("K53"));
