@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/drive_access.h"
+#include "platform/local_time.h"
 #include "schedule/schedule_packet.h"
 
 // ---------------------------------------------------------------------------
@@ -210,6 +211,7 @@ void dvr_interface::send_data_read(const DeviceRecord& record, const ClockReadBa
 
 ClockReadBack dvr_interface::clock_read_back() const {
   ClockReadBack clock;
+  clock.pc_time = now_as_standard_time();
   if (clock_write_tag_ == 0) return clock;
   clock.write_tag = clock_write_tag_;
   clock.written = clock_written_;
@@ -367,7 +369,6 @@ void dvr_interface::on_read_all(char letter, bool owner_failed) {
   }
   take_as_block(letter, record, 0);
   take_unread(letter);
-  record.information[kRecordTagByte] = static_cast<std::uint8_t>(last_write_tag_);
   send_data_read(record, clock);
 }
 
