@@ -218,6 +218,10 @@ ClockReadBack dvr_interface::clock_read_back() const {
   clock.ms_since_write =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clock_written_at_)
           .count();
+  // Set from the PC's clock: the PC's time is that write's, run on as the
+  // write's own check takes it. Rounding the PC's clock to the second once
+  // more would put a recorder kept 5 s off at 6 s now and then.
+  if (clock_written_pc_) clock.pc_time = clock.written + clock.ms_since_write / 1000;
   return clock;
 }
 
@@ -424,6 +428,7 @@ void dvr_interface::on_write(std::int32_t id, const DeviceRecord& request) {
     case MSG_WRITE_TIME:
       record.utc_offset = utc_offset_seconds();
       record.daylight_saving = 0;
+      clock_written_pc_ = record.time == 0;  // a time of 0 sends the PC's
       written = write_time_page(record);
       clock_write_tag_ = written ? last_write_tag_ : 0;
       clock_written_ = record.time;

@@ -158,5 +158,6 @@ class dvr_interface final : public module {
   // its tag (0: none), the time it sent and when it ended.
   SyncTag clock_write_tag_ = 0;
   std::int64_t clock_written_ = 0;
+  bool clock_written_pc_ = false;  // that write sent the PC's time
   std::chrono::steady_clock::time_point clock_written_at_{};
 };

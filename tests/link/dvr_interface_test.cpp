@@ -959,7 +959,20 @@ TEST_F(DvrInterfaceTest, FullReadsNameTheLastWriteAndTheirClocksReadBack) {
   EXPECT_GE(after_clock.clock().ms_since_write, 200);
   EXPECT_LE(std::llabs(after_clock.record().time -
                        (1900000000 + after_clock.clock().ms_since_write / 1000)), 1);
+
+  // A write of the PC's time: the PC's time at later reads is that write's,
+  // run on as its check takes it, so a clock kept some seconds off reads as
+  // just as far off every time.
+  DeviceRecord pc_clock = tagged(6);
+  pc_clock.time = 0;
+  const link_test::Received after_pc = read_after(MSG_WRITE_TIME, pc_clock);
+  EXPECT_EQ(after_pc.clock().write_tag, 6);
+  EXPECT_LE(std::llabs(after_pc.clock().written - now_as_standard_time()), 5);
+  EXPECT_EQ(after_pc.clock().pc_time, after_pc.clock().written + after_pc.clock().ms_since_write / 1000);
   recorder.set_request_delay_ms(0);
+  const link_test::Received again = read_after(MSG_WRITE_TIME, clock);
+  EXPECT_EQ(again.clock().written, 1900000000);
+  EXPECT_LE(std::llabs(again.clock().pc_time - now_as_standard_time()), 5);
 
   // A later sync of the settings, then a read that follows no write: both
   // name the settings' sync, and the clock's write is still the one known.
