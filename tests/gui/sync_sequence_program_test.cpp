@@ -19,6 +19,24 @@
 //     shows. A sync of the page not kept stays its own until a later read
 //     shows the recorder holding all it shows; a schedule it sent and the
 //     recorder did not keep, until the page or a schedule is synced again.
+// The Date Time page's two sources and the Option page are judged the same
+// way, by what the test knows of the world alone: the recorder's clock
+// against the PC's, the custom dates the user set and sent and how the
+// recorder took each clock write (the PC source reads updated only with the
+// clock within 5 s of the PC's; the custom source only after a kept sync of
+// the date it shows, until a clock sync, an edit or a pull; an unsent custom
+// date says "Custom Time Not Sync"); the Option page's boxes against the
+// configuration file, with saves that fail where its path is a folder ("Option
+// Saved" only while the file holds what the boxes show, "Option Not Saved"
+// after a change until a save stores it, "DVR Disconnected" while the
+// recorder is out, and a failed save's warning naming the file and the
+// reason). A model page that shows scheduled recording reads saved only while
+// the recorder holds the schedule its sync would write, and after a plug the
+// editor shows the recorder's schedule. Every run reaches both model pages'
+// syncs and confirmations, a mode switch, both clock sources edited, switched
+// and synced with the clock kept within, at and past 5 s, and the Option
+// page's language and saves, failing ones included: what the draws leave out
+// is done after them.
 // BRELVO_SEQUENCE_SEED picks the seed of a run; a failure prints the seed and
 // every step so far, with the parameters each one drew. BRELVO_SEQUENCE_TRACE
 // prints every step as it runs.
@@ -429,6 +447,8 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     for (const char* kind : kKinds) {
       if (failed_ || reached_.count(kind) != 0) continue;
       Note(std::string("(not reached yet: ") + kind + ")");
+      if (std::getenv("BRELVO_SEQUENCE_TRACE") != nullptr)
+        std::fprintf(stderr, "[%s seed %llu] not reached yet: %s\n", model_.name, static_cast<unsigned long long>(seed_), kind);
       for (const Step& step : StepsToReach(kind)) {
         if (failed_) break;
         if (!Connected()) {
