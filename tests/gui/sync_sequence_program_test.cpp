@@ -643,8 +643,9 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   // How far off a clock write is kept: within the program's 5 s, at its
   // edge and just past it, then minutes and hours.
   std::int64_t RandomSkew() {
-    static const std::int64_t kSkews[] = {3, -3, 5, -5, 6, -6, 7, -7, 75, -1800, 3 * 3600, -9 * 3600};
-    return kSkews[Draw(12)];
+    static const std::int64_t kSkews[] = {5, -5, 6, -6, 3, -3, 7, -7, 75, -1800, 3 * 3600, -9 * 3600};
+    // Half of them at the edge.
+    return kSkews[Draw(Chance(50) ? 4 : 12)];
   }
 
   static std::string Describe(const Behaviour& b) {
