@@ -1142,6 +1142,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       if (sync->customTime) {
         customUnsent_ = false;
         customUnsentPulled_ = false;
+        customUnconfirmed_ = true;  // until a read shows it kept
       }
       Reach(sync->customTime ? "a custom time sync" : "a PC time sync");
     } else {
@@ -1406,6 +1407,8 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   // custom date and the Option page's choices stay on their pages.
   void Forget() {
     if (customUnsent_) customUnsentPulled_ = true;
+    // The next recorder holds no custom date of the page's.
+    if (customDateSet_) customUnconfirmed_ = true;
     optionSavedNow_ = false;
     tracks_.clear();
     tracks_[row_->settings_page];
@@ -1959,7 +1962,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   bool customDateSet_ = false;       // the pickers hold a date of the test's
   bool customUnsent_ = false;        // a custom date changed since the last custom sync went out
   bool customUnsentPulled_ = false;  // ... and the recorder was pulled since
-  bool customUnconfirmed_ = false;   // changed, and no kept custom sync of it read back since
+  bool customUnconfirmed_ = false;   // set or sent, and no kept custom sync of it read back since
 
   // The Option page.
   bool optionChanged_ = false;   // a box changed since the last save that stored
