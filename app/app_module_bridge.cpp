@@ -239,6 +239,10 @@ void app_module_bridge::apply(Notification& notification) {
       read_.blocks = std::move(r.blocks);
       read_.time = state_->time;
       read_.clock = r.clock;
+      if (const ScheduleData* held = state_->schedule()) {
+        read_.schedule_type = held->type();
+        read_.schedule_slots = held->slot_count();
+      }
       readings_.erase(reading);
       break;
     }

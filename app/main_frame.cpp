@@ -23,6 +23,7 @@
 #include "app/message_boxes.h"
 #include "device/dvr_interface.h"
 #include "device/model_table.h"
+#include "pages/app_pageOption.h"
 #include "pages/app_pageSettings.h"
 #include "pages/app_pageTime.h"
 #include "pages/page_manager.h"
@@ -458,7 +459,8 @@ void wxMainFrame::OnSyncClicked() {
   // 2. The Option page may just have changed the settings mode.
   if (page->GetTab() == tabs[kTabOption]) {
     UpdateSettingsTab();
-    syncCheck_.OptionSaved();
+    const auto* option = dynamic_cast<const app_pageOption*>(page);
+    syncCheck_.OptionSaved(option == nullptr || option->WasStored());
     ShowSyncStates();
   }
 }
@@ -574,9 +576,7 @@ void wxMainFrame::ShowSyncStates() {
       if (timePage == nullptr) continue;
       const std::int32_t custom = syncCheck_.CustomTimeState();
       if (timePage->GetPcState() == state && timePage->GetCustomState() == custom) continue;
-      // Every state but "not in sync" sets both sources.
-      timePage->SetState(state);
-      if (custom != state) timePage->SetState(custom);
+      timePage->ShowStates(state, custom);
       continue;
     }
     if (pages->GetState(id) != state) pages->SetState(id, state);
@@ -627,11 +627,16 @@ void wxMainFrame::OnRecorderDataRead() {
   banner->SetModelInfo(wxString::FromUTF8(model.display_name), wxString::FromUTF8(deviceState.firmware_version));
 
   // The awaited syncs this read comes after decide every page's state.
-  const SyncAnswer answer = syncCheck_.Read(bridge->last_read(), Shown());
+  // Pages with choices the recorder has not confirmed keep them; the others
+  // show what was read.
+  const PageLoader load = [this](std::int32_t id, const SettingsRecord& record, SettingsRecord& shows,
+                                 SettingsBytes& bytes) {
+    pages->LoadSettings(id, record);
+    return pages->Shows(id, shows, bytes);
+  };
+  const SyncAnswer answer = syncCheck_.Read(bridge->last_read(), Shown(), load);
   // A schedule confirmed or sent and not yet checked stays what the editor shows.
   KeepUsersSchedule();
-  // Pages with choices the recorder has not confirmed keep them.
-  for (std::int32_t id : answer.reload) pages->LoadSettings(id, deviceState.settings);
 
   if (auto* timePage = dynamic_cast<app_pageTime*>(GetPage(kPageTime))) {
     timePage->ShowDeviceTime(deviceState.time, deviceState.utc_offset, deviceState.daylight_saving);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/drive_access.h"
+#include "platform/local_time.h"
 #include "schedule/schedule_packet.h"
 
 // ---------------------------------------------------------------------------
@@ -203,6 +204,7 @@ void dvr_interface::send_data_read(const DeviceRecord& record, const ClockReadBa
 
 ClockReadBack dvr_interface::clock_read_back() const {
   ClockReadBack clock;
+  clock.pc_time = now_as_standard_time();
   if (clock_write_tag_ == 0) return clock;
   clock.write_tag = clock_write_tag_;
   clock.written = clock_written_;

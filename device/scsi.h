@@ -73,6 +73,9 @@ struct ClockReadBack {
   SyncTag write_tag = 0;            // tag of the last clock write kept by the request call; 0: none
   std::int64_t written = 0;         // the time that write sent
   std::int64_t ms_since_write = 0;  // from the end of that write to the end of this clock read
+  // The PC's clock, as a clock write of "now" sends it, at the end of this
+  // clock read: whether the recorder keeps the PC's time needs no write.
+  std::int64_t pc_time = 0;
 };
 
 // MSG_DATA_READ's payload: the record, then the clock's read-back, then the

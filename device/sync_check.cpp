@@ -90,12 +90,8 @@ std::uint64_t SyncCheck::Resolve(SyncTag tag, bool forget_earlier) {
 
 void SyncCheck::SetState(std::int32_t page, std::int32_t state) {
   if (page < 0 || page >= kPageCount) return;
-  // The Date Time page keeps one state per source; "not in sync" is the
-  // custom source's alone.
-  if (page == kPageTime) {
-    custom_time_state_ = state;
-    if (state == kPageNotSynced) return;
-  }
+  // The Date Time page: this is its PC source's state; SettleTime works out
+  // the custom source's.
   states_[static_cast<std::size_t>(page)] = state;
 }
 
@@ -108,6 +104,20 @@ std::int32_t SyncCheck::ShownState(std::int32_t page, bool custom_time) const {
 }
 
 void SyncCheck::Edited(std::int32_t page) {
+  if (page == kPageTime) {
+    custom_unsent_ = true;
+    custom_touched_ = true;
+    custom_kept_ = false;
+    SettleTime();
+    return;
+  }
+  if (page == kPageOption) {
+    option_unsent_ = true;
+    option_saved_ = false;
+    option_touched_ = true;
+    SettleOption();
+    return;
+  }
   if (PageMarks* m = marks(page)) {
     m->unsent = true;
     m->shown_known = false;
@@ -118,16 +128,24 @@ void SyncCheck::Edited(std::int32_t page) {
 
 void SyncCheck::ScheduleConfirmed(std::int32_t page, const ScheduleData& schedule) {
   confirmed_ = std::make_unique<ScheduleData>(schedule);
+  holds_confirmed_ = false;
   if (PageMarks* m = marks(page)) {
     m->schedule_edit = true;
     m->saved_due = false;
   }
   SetState(page, kPageNotSynced);
+  // The model's other page would write that schedule with its next sync.
+  for (std::int32_t id = 0; id < kPageCount; ++id) {
+    if (id != page && is_model_page(id) && State(id) == kPageSynced && !MayReadSaved(id)) SetState(id, kPageConnected);
+  }
 }
 
-void SyncCheck::OptionSaved() {
-  pages_[kPageOption] = PageMarks();
-  SetState(kPageOption, kPageSynced);
+void SyncCheck::OptionSaved(bool stored) {
+  // A save that failed leaves the file's content in doubt.
+  option_unsent_ = !stored;
+  option_saved_ = stored;
+  option_touched_ = true;
+  SettleOption();
 }
 
 void SyncCheck::Sent(std::int32_t page, SyncTag tag, SyncWrites writes, const ShownPages& shown) {
@@ -172,7 +190,14 @@ void SyncCheck::Sent(std::int32_t page, SyncTag tag, SyncWrites writes, const Sh
   sync.order = order;
   sync.writes = std::move(writes);
   sync.took_over = took_over;
+  if (sync.writes.clock) {
+    sync.custom_time = page == kPageTime && shown.custom_time;
+    // Either source's time replaces what the recorder's clock held.
+    custom_kept_ = false;
+    if (sync.custom_time) custom_unsent_ = custom_unkept_ = false;
+  }
   awaited_.push_back(std::move(sync));
+  SettleTime();
 }
 
 bool SyncCheck::Kept(const Awaited& sync, const RecorderRead& read) const {
@@ -196,6 +221,7 @@ bool SyncCheck::Kept(const Awaited& sync, const RecorderRead& read) const {
 
 void SyncCheck::NotKept(Awaited& sync, SyncAnswer& answer) {
   if (PageMarks* m = marks(sync.page)) m->unkept = true;
+  if (sync.writes.clock && sync.custom_time) custom_unkept_ = true;
   for (std::int32_t page = 0; page < kPageCount; ++page) {
     if (page == sync.page || !is_model_page(page)) continue;
     PageMarks& other = pages_[static_cast<std::size_t>(page)];
@@ -220,7 +246,7 @@ bool SyncCheck::HoldsShownSettings(const PageMarks& m, const RecorderRead& read)
   return m.shown_known && holds_bytes(m.shown, m.shown_bytes, read);
 }
 
-SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
+SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown, const PageLoader& load) {
   SyncAnswer answer;
   const std::uint64_t after = Resolve(read.stamp, true);
   // Failed syncs this read began after; those it began before may have
@@ -230,7 +256,13 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
                          unread_failures_.end());
   const bool stale = !unread_failures_.empty();
   // The first read connects the recorder; it makes no page read as saved.
-  const bool was_connected = State(kPageTime) != kPageDisconnected;
+  const bool was_connected = connected_;
+  connected_ = true;
+  clock_near_pc_ = std::llabs(read.time - read.clock.pc_time) <= kClockSlackSeconds;
+  // The recorder holds another kind of schedule, or none: a confirmed one
+  // is of no use any more.
+  if (confirmed_ && (read.schedule_type != confirmed_->type() || read.schedule_slots != confirmed_->slot_count()))
+    DropConfirmedSchedule();
   for (auto it = awaited_.begin(); it != awaited_.end();) {
     if (it->order > after) {
       ++it;
@@ -238,6 +270,10 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
     }
     if (Kept(*it, read)) {
       answer.kept.push_back(it->page);
+      if (it->writes.clock && it->custom_time) {
+        custom_kept_ = true;
+        custom_unkept_ = false;
+      }
       for (PageMarks& m : pages_) {
         if (it->writes.settings) m.follows_unkept_settings = false;
         if (it->writes.schedule) m.follows_unkept_schedule = false;
@@ -261,6 +297,10 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
     }
     return *holds;
   };
+  if (confirmed_) {
+    const std::unique_ptr<ScheduleData> held = read_schedule(read);
+    holds_confirmed_ = held && same_blocks(*confirmed_, *held);
+  }
 
   const std::int32_t model_pages[] = {shown.settings_page, shown.profiles_page};
   for (std::int32_t id : model_pages) {
@@ -280,6 +320,10 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
       m->shown_known = true;
       m->shown = read.settings;
       m->shown_bytes.set();
+      if (load && !load(id, read.settings, m->shown, m->shown_bytes)) {
+        m->shown = read.settings;
+        m->shown_bytes.set();
+      }
     }
     // What the read shows the recorder holding of what the page shows is no
     // longer in doubt, unless a failed sync wrote after it began.
@@ -290,19 +334,16 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
 
   for (std::int32_t id : answer.kept) MarkKept(id, shown);
   const std::int32_t current = ShownState(shown.current, shown.custom_time);
-  if (current == kPageConnected || current == kPageNotSynced) {
+  if (was_connected && (current == kPageConnected || current == kPageNotSynced)) {
     if (is_model_page(shown.current)) {
       for (std::int32_t id : model_pages) {
         if (MayReadSaved(id)) SetState(id, kPageSynced);
       }
-    } else if (MayReadSaved(shown.current)) {
-      SetState(shown.current, kPageSynced);
-    } else if (shown.current == kPageTime && OnlyUnsentEdits(kPageTime)) {
-      // A custom time changed and not sent: the PC source reads as the
-      // recorder does, the custom one stays not synced.
-      SetState(kPageTime, was_connected ? kPageSynced : kPageConnected);
-      SetState(kPageTime, kPageNotSynced);
+    } else if (shown.current == kPageTime && MayReadSaved(kPageTime)) {
+      // The PC source, as far as the read shows the clock near the PC's.
+      SetState(kPageTime, kPageSynced);
     }
+    // A read says nothing of what the configuration holds.
   }
   // A model page that shows what was just read, with nothing of its own
   // awaited, does not say it is not in sync (a later sync took over its own).
@@ -324,6 +365,8 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown) {
     if (State(id) == kPageDisconnected) SetState(id, kPageConnected);
   }
   if (custom_time_state_ == kPageDisconnected) custom_time_state_ = kPageConnected;
+  SettleTime();
+  SettleOption();
   return answer;
 }
 
@@ -347,14 +390,14 @@ SyncAnswer SyncCheck::WriteFailed(SyncTag tag, const ShownPages& shown) {
   // the user is still told.
   UnsaveFollowers(shown);
   for (std::int32_t id : answer.not_kept) MarkNotKept(id, shown);
+  SettleTime();
+  SettleOption();
   return answer;
 }
 
 void SyncCheck::MarkKept(std::int32_t page, const ShownPages& shown) {
   if (page == kPageTime) {
     SetState(kPageTime, kPageSynced);
-    // A custom time changed since is still to be sent.
-    if (pages_[kPageTime].unsent) SetState(kPageTime, kPageNotSynced);
     return;
   }
   if (page != shown.settings_page && page != shown.profiles_page) return;
@@ -374,9 +417,9 @@ void SyncCheck::MarkNotKept(std::int32_t page, const ShownPages& shown) {
   // not-synced text: it goes back to merely connected.
   if (page == kPageTime) {
     SetState(kPageTime, kPageConnected);
-    if (shown.custom_time || pages_[kPageTime].unsent) SetState(kPageTime, kPageNotSynced);
     return;
   }
+  if (page == kPageOption) return;
   SetState(page, kPageNotSynced);
 }
 
@@ -388,7 +431,10 @@ void SyncCheck::UnsaveFollowers(const ShownPages& shown) {
   }
 }
 
-void SyncCheck::NoCard(std::int32_t current) { SetState(current, kPageNoCard); }
+void SyncCheck::NoCard(std::int32_t current) {
+  SetState(current, kPageNoCard);
+  SettleTime();
+}
 
 void SyncCheck::Pulled() {
   pages_ = {};
@@ -398,6 +444,41 @@ void SyncCheck::Pulled() {
   confirmed_.reset();
   states_.fill(kPageDisconnected);
   custom_time_state_ = kPageDisconnected;
+  connected_ = false;
+  clock_near_pc_ = false;
+  custom_unkept_ = custom_kept_ = false;
+  custom_touched_ = option_touched_ = false;
+  holds_confirmed_ = false;
+  SettleTime();
+  SettleOption();
+}
+
+void SyncCheck::SettleTime() {
+  std::int32_t& pc = states_[kPageTime];
+  if (pc == kPageSynced && !clock_near_pc_) pc = kPageConnected;
+  if (pc == kPageNoCard) {
+    custom_time_state_ = pc;
+    return;
+  }
+  // Without a recorder, as every page, unless changed since it went.
+  if (pc == kPageDisconnected) {
+    custom_time_state_ = custom_unsent_ && custom_touched_ ? kPageNotSynced : kPageDisconnected;
+    return;
+  }
+  const bool awaited = std::any_of(awaited_.begin(), awaited_.end(),
+                                   [](const Awaited& a) { return a.writes.clock && a.custom_time; });
+  if (custom_unsent_ || custom_unkept_ || awaited) custom_time_state_ = kPageNotSynced;
+  else if (custom_kept_) custom_time_state_ = kPageSynced;
+  else custom_time_state_ = kPageConnected;
+}
+
+void SyncCheck::SettleOption() {
+  std::int32_t& option = states_[kPageOption];
+  if (option == kPageNoCard) return;
+  if (!connected_ && !option_touched_) option = kPageDisconnected;
+  else if (option_unsent_) option = kPageNotSynced;
+  else if (option_saved_) option = kPageSynced;
+  else option = connected_ ? kPageConnected : kPageDisconnected;
 }
 
 bool SyncCheck::Awaits(std::int32_t page) const {
@@ -433,6 +514,9 @@ bool SyncCheck::FollowsUnkept(std::int32_t page) const {
 bool SyncCheck::MayReadSaved(std::int32_t page) const {
   if (Pending(page) || FollowsUnkept(page)) return false;
   if (!is_model_page(page)) return page >= 0 && page < kPageCount;
+  // Its next sync would write the confirmed schedule, from whichever of the
+  // model's pages it was confirmed.
+  if (confirmed_ && !holds_confirmed_ && ShowsSchedule(pages_[static_cast<std::size_t>(page)])) return false;
   // Settings still to come, or written by a failed sync no read has
   // followed yet, may not be what the page shows.
   return std::none_of(awaited_.begin(), awaited_.end(), [](const Awaited& a) { return a.writes.settings; }) &&
@@ -451,5 +535,6 @@ const ScheduleData* SyncCheck::ScheduleToKeep() const {
 
 void SyncCheck::DropConfirmedSchedule() {
   confirmed_.reset();
+  holds_confirmed_ = false;
   for (PageMarks& m : pages_) m.schedule_edit = false;
 }

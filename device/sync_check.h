@@ -20,6 +20,7 @@
 #include <bitset>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -46,7 +47,11 @@ struct RecorderRead {
   // no stored schedule answers block 0 without a schedule type.
   std::vector<std::array<std::uint8_t, kSchedulePageLength>> blocks;
   std::int64_t time = 0;  // the recorder's clock as read
-  ClockReadBack clock;    // how that read relates to the last clock write
+  ClockReadBack clock;    // how that read relates to the last clock write and the PC's clock
+  // The schedule the window holds after this read: its type and number of
+  // slots; type 0 for none (a model without schedule).
+  std::int32_t schedule_type = 0;
+  std::size_t schedule_slots = 0;
 };
 
 // What the window shows as an event comes.
@@ -74,6 +79,12 @@ struct SyncAnswer {
   bool read_again = false;
 };
 
+// Loads a read's settings into a model page whose choices the recorder has
+// confirmed, and says what the page now shows and which bytes of it count;
+// false when that cannot be told yet (the read's whole record is taken).
+using PageLoader = std::function<bool(std::int32_t page, const SettingsRecord& read, SettingsRecord& shows,
+                                      std::bitset<kSettingsRecordSize>& bytes)>;
+
 // How far a read-back clock may lie from the written time plus the time
 // that passed between the write and the read.
 constexpr std::int64_t kClockSlackSeconds = 5;
@@ -91,13 +102,15 @@ class SyncCheck {
   void ScheduleConfirmed(std::int32_t page, const ScheduleData& schedule);
   // A sync of the page went out under this tag.
   void Sent(std::int32_t page, SyncTag tag, SyncWrites writes, const ShownPages& shown);
-  // The Option page saved its options.
-  void OptionSaved();
+  // The Option page saved its options; stored: the configuration now holds
+  // what the page shows.
+  void OptionSaved(bool stored);
   // A write of the sync with this tag failed. A tag no sync was sent with
   // counts against the current page.
   SyncAnswer WriteFailed(SyncTag tag, const ShownPages& shown);
-  // A full read came in: checks every awaited sync it comes after.
-  SyncAnswer Read(const RecorderRead& read, const ShownPages& shown);
+  // A full read came in: checks every awaited sync it comes after, and loads
+  // the pages it names in `reload` through `load`, when given.
+  SyncAnswer Read(const RecorderRead& read, const ShownPages& shown, const PageLoader& load = {});
   // The recorder has no card: the current page says so until it is gone.
   void NoCard(std::int32_t current);
   // The recorder went: nothing is awaited and no choice is kept any more.
@@ -121,6 +134,7 @@ class SyncCheck {
     std::uint64_t order = 0;  // sent as the order-th sync
     SyncWrites writes;
     bool took_over = false;   // from an awaited sync of another page
+    bool custom_time = false; // a clock sync of the Date Time page's custom source
   };
   struct PageMarks {
     bool unsent = false;          // a choice changed since the page's last sync
@@ -192,4 +206,22 @@ class SyncCheck {
   std::vector<UnreadFailure> unread_failures_;
   std::array<std::int32_t, kPageCount> states_{};
   std::int32_t custom_time_state_;
+
+  // The Date Time page's two sources. The PC source reads updated only
+  // while the last read showed the recorder's clock near the PC's; the
+  // custom one only after a kept sync of its own time.
+  bool clock_near_pc_ = false;
+  bool custom_unsent_ = false;  // a custom time changed and not sent
+  bool custom_unkept_ = false;  // the last custom time sent was not kept
+  bool custom_kept_ = false;    // ... was kept, and no clock sync or edit since
+  bool custom_touched_ = false; // changed since the recorder went
+  void SettleTime();
+  // The Option page's choices are the program's: they outlive the recorder.
+  bool option_unsent_ = false;   // changed, or a save failed, since the last save that stored them
+  bool option_saved_ = false;    // the last save stored what the page shows
+  bool option_touched_ = false;  // changed or saved since the recorder went
+  bool connected_ = false;
+  void SettleOption();
+  // The recorder held the confirmed schedule at the last read.
+  bool holds_confirmed_ = false;
 };

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -156,8 +157,11 @@ void app_pageOption::Sync() {
   if (!stored_) {
     // Nothing is said to be saved that was not: no restart box, and the
     // language is offered for saving again.
+    // The file, and the system's reason, so the user can put it right.
     wxString message = _("The options could not be saved to %s.");
-    message.Replace("%s", path.empty() ? wxString("~/.config/brelvo/widget.conf") : wxString::FromUTF8(path.c_str()));
+    const wxString file = path.empty() ? wxString("~/.config/brelvo/widget.conf") : wxString::FromUTF8(path.c_str());
+    const int error = platform::last_config_error();
+    message.Replace("%s", error != 0 ? file + " (" + wxString::FromUTF8(std::strerror(error)) + ")" : file);
     wxMessageDialog box(GetPanel(), message, _("Warning!!"), wxOK | wxICON_WARNING);
     box.ShowModal();
     return;
@@ -166,11 +170,6 @@ void app_pageOption::Sync() {
     languageIndex_ = language;
     if (restartBox_ != nullptr) restartBox_->ShowModal();
   }
-}
-
-void app_pageOption::SetState(std::int32_t state) {
-  // "Option Saved" only for options that were stored.
-  layout_Page::SetState(state == kPageSynced && !stored_ ? kPageNotSynced : state);
 }
 
 layout_Page* CreateOptionPage(const PageManager& m, std::uint16_t id) {

@@ -46,8 +46,6 @@ class app_pageOption : public layout_Page {
   // Sets the main window's settings mode, stores language and mode when the
   // configuration exists, and tells about a restart once per new language.
   void Sync() override;
-  // A save that stored nothing shows "Option Not Saved" for "Option Saved".
-  void SetState(std::int32_t state) override;
   // Whether the last save stored the options (true before any save).
   bool WasStored() const { return stored_; }
 

@@ -154,18 +154,22 @@ void app_pageTime::SetState(std::int32_t state) {
     case kPageConnected:
     case kPageNoCard:
     case kPageSynced:
-      pcState_ = customState_ = state;
-      break;
     case kPageDisconnected:
-      pcState_ = customState_ = state;
-      GetPanel()->Disable();
+      ShowStates(state, state);
       break;
     case kPageNotSynced:
-      customState_ = state;
+      ShowStates(pcState_, state);
       break;
     default:
+      layout_Page::SetState(IsCustomSource() ? customState_ : pcState_);
       break;
   }
+}
+
+void app_pageTime::ShowStates(std::int32_t pcState, std::int32_t customState) {
+  pcState_ = pcState;
+  customState_ = customState;
+  if (pcState == kPageDisconnected) GetPanel()->Disable();
   layout_Page::SetState(IsCustomSource() ? customState_ : pcState_);
 }
 

@@ -57,6 +57,9 @@ class app_pageTime : public layout_Page {
   // Remembers the state per source (not-synced applies to the custom source
   // only) and shows the selected source's one.
   void SetState(std::int32_t state) override;
+  // Both sources' states as given, and the selected one's shown; the panel
+  // is disabled while the PC source's is kPageDisconnected.
+  void ShowStates(std::int32_t pcState, std::int32_t customState);
   // Unless disconnected: the custom time, or now for the PC source, to the
   // bridge. A refused custom date sends nothing.
   void Sync() override;

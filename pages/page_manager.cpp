@@ -281,17 +281,13 @@ void PageSet::OnIdle(wxIdleEvent& event) {
   }
 }
 
-void PageSet::SetEveryState(std::int32_t state) {
-  for (std::int32_t id = 0; id < kPageCount; ++id) {
-    if (layout_Page* page = StateHolder(id)) page->SetState(state);
-  }
-}
-
-void PageSet::ChangeEveryState(std::int32_t from, std::int32_t to) {
-  for (std::int32_t id = 0; id < kPageCount; ++id) {
-    layout_Page* page = StateHolder(id);
-    if (page != nullptr && page->GetState() == from) page->SetState(to);
-  }
+bool PageSet::Shows(std::int32_t id, SettingsRecord& record, std::bitset<kSettingsRecordSize>& bytes) const {
+  if (id < 0 || id >= kPageCount) return false;
+  auto* page = dynamic_cast<app_pageSettings*>(slots_[static_cast<std::size_t>(id)].page.get());
+  if (page == nullptr) return false;
+  page->CollectSettings(record);
+  bytes = page->ChosenBytes(record);
+  return true;
 }
 
 void PageSet::ActivateOnly(std::int32_t id) {

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "device/page_ids.h"
+#include "device/settings_record.h"
 #include "pages/layout_Page.h"
 #include "pages/page_services.h"
 #include "platform/gui/frame_clock.h"
@@ -133,10 +135,9 @@ class PageSet {
   // idle moment after the window's next frame is drawn (or when it is first
   // needed): the window answers and shows what changed first.
   void LoadSettings(std::int32_t id, const SettingsRecord& record);
-  // SetState of every page, in id order.
-  void SetEveryState(std::int32_t state);
-  // SetState(to) of every page in state `from`, in id order.
-  void ChangeEveryState(std::int32_t from, std::int32_t to);
+  // What a built Settings or Profiles page shows, and the bytes of it that
+  // count; false for a page not built yet or of another kind.
+  bool Shows(std::int32_t id, SettingsRecord& record, std::bitset<kSettingsRecordSize>& bytes) const;
   // Activate of that page, Deactivate of every other, in id order.
   void ActivateOnly(std::int32_t id);
   // Deletes the pages in id order.

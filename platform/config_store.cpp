@@ -97,6 +97,18 @@ std::size_t utf16_length(const std::string& text) {
   return units;
 }
 
+// The system's reason for the last failure, kept until the next one.
+thread_local int last_error = 0;
+
+// Fails with the system's reason: `error`, or errno when that is 0.
+bool failed(int error = 0) {
+  last_error = error != 0 ? error : (errno != 0 ? errno : EIO);
+  return false;
+}
+
+// Why a path that is there is no file to keep values in.
+int not_a_file(const struct stat& info) { return S_ISDIR(info.st_mode) ? EISDIR : EINVAL; }
+
 std::string up_to_nul(const std::string& text) { return text.substr(0, text.find('\0')); }
 
 std::string folder_of(const std::string& path) {
@@ -296,16 +308,21 @@ bool ConfigStore::read_content(const std::string& path, std::string& content, bo
   // The size is looked at before anything is read, and no more than the
   // limit is ever read: a huge file costs nothing.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return failed();
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
     ::close(fd);
-    return false;
+    return failed(error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return failed(not_a_file(info));
   }
   if (static_cast<std::uint64_t>(info.st_size) > kMaxFileSize) {
     ::close(fd);
     if (too_big) *too_big = true;
-    return false;
+    return failed(EFBIG);
   }
   content.resize(kMaxFileSize + 1);
   std::size_t got = 0;
@@ -313,8 +330,9 @@ bool ConfigStore::read_content(const std::string& path, std::string& content, bo
     const ssize_t n = ::read(fd, &content[got], content.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      const int error = errno;
       ::close(fd);
-      return false;
+      return failed(error);
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -323,7 +341,7 @@ bool ConfigStore::read_content(const std::string& path, std::string& content, bo
   // Grown while being read: not ours either.
   if (got > kMaxFileSize) {
     if (too_big) *too_big = true;
-    return false;
+    return failed(EFBIG);
   }
   content.resize(got);
   return true;
@@ -476,11 +494,12 @@ std::string format_config_warning(const std::string& path, const ConfigWarning& 
 
 bool ConfigStore::write_atomically(const std::string& path, const std::string& content) {
   struct stat old_file {};
-  if (::stat(path.c_str(), &old_file) != 0) return false;  // gone: it is never created
+  if (::stat(path.c_str(), &old_file) != 0) return failed();  // gone: it is never created
 
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return failed();
+  errno = 0;
   bool ok = write_all(fd, content);
   // Keep the file's permissions; its owner too where we may.
   ok = ok && ::fchmod(fd, old_file.st_mode & 07777) == 0;
@@ -491,8 +510,9 @@ bool ConfigStore::write_atomically(const std::string& path, const std::string& c
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
+    const int error = errno;
     ::unlink(temp.c_str());
-    return false;
+    return failed(error);
   }
   // Make the rename itself durable.
   const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -504,29 +524,34 @@ bool ConfigStore::write_atomically(const std::string& path, const std::string& c
 }
 
 bool create_config_file(const std::string& path) {
-  if (path.empty()) return false;
+  if (path.empty()) return failed(ENOENT);
   // Each missing folder on the way, from the top down.
   for (auto slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     const std::string folder = path.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return failed();
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0) return ::close(fd) == 0;
+  if (fd >= 0) return ::close(fd) == 0 || failed();
+  if (errno != EEXIST) return failed();
   struct stat info {};
-  return errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (::stat(path.c_str(), &info) != 0) return failed();
+  return S_ISREG(info.st_mode) || failed(not_a_file(info));
 }
+
+int last_config_error() { return last_error; }
 
 bool ConfigStore::open(ConfigAccess access, const std::string& path) {
   close();
-  if (path.empty()) return false;
+  if (path.empty()) return failed(ENOENT);
   char resolved[PATH_MAX];
-  if (!::realpath(path.c_str(), resolved)) return false;
+  if (!::realpath(path.c_str(), resolved)) return failed();
   const std::string target = resolved;
   struct stat info {};
-  if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::stat(target.c_str(), &info) != 0) return failed();
+  if (!S_ISREG(info.st_mode)) return failed(not_a_file(info));
   if (access == ConfigAccess::kSetValue) {
-    if (::access(target.c_str(), W_OK) != 0) return false;
-    if (::access(folder_of(target).c_str(), W_OK | X_OK) != 0) return false;
+    if (::access(target.c_str(), W_OK) != 0) return failed();
+    if (::access(folder_of(target).c_str(), W_OK | X_OK) != 0) return failed();
   }
   std::string content;
   bool too_big = false;
@@ -583,12 +608,12 @@ bool ConfigStore::set_number(const std::string& name, std::uint32_t value) {
 }
 
 bool ConfigStore::set_value(const std::string& name, ConfigType type, const std::string& value) {
-  if (!open_ || access_ != ConfigAccess::kSetValue) return false;
+  if (!open_ || access_ != ConfigAccess::kSetValue) return failed(EBADF);
   // Start from the file as it is now, so nothing written since open is lost.
   std::string content;
   if (!read_content(target_, content)) return false;
   ConfigText text(content);
-  if (!text.set(name, type, value)) return false;
+  if (!text.set(name, type, value)) return failed(EINVAL);
   if (!write_atomically(target_, text.content())) return false;
   text_ = std::move(text);
   return true;

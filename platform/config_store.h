@@ -183,6 +183,12 @@ std::string format_config_warning(const std::string& path, const ConfigWarning& 
 // file cannot be made.
 bool create_config_file(const std::string& path = config_path());
 
+// The system's error number (errno) of the last failure of ConfigStore's
+// open or set_text / set_number, or of create_config_file, on this thread;
+// for instance EISDIR when the path is a folder, EACCES when it may not be
+// written.
+int last_config_error();
+
 // Escaping of text values in the file (exposed for tests).
 std::string escape_config_text(const std::string& text);
 std::string unescape_config_text(const std::string& text);

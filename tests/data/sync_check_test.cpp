@@ -607,6 +607,9 @@ class Sequence {
     read.time = clock_;
     read.clock.write_tag = clock_tag_;
     read.clock.written = clock_written_;
+    read.clock.pc_time = kNow;
+    read.schedule_type = 3;
+    read.schedule_slots = 168;
     return read;
   }
   // ... and the further blocks of a stored schedule, as they are now.
@@ -1052,8 +1055,9 @@ TEST(SyncCheckClock, TheClockIsKeptWithinFiveSecondsOfTheTimeWritten) {
     std::int64_t off;  // the read-back clock from the written time plus the time passed
     bool kept;
   };
-  const Case cases[] = {{0, true},      {4, true},    {-4, true},    {5, true},       {-5, true},
-                        {7, false},     {-7, false},  {3600, false}, {-3600, false}, {86400, false}};
+  const Case cases[] = {{0, true},   {4, true},     {-4, true},     {5, true},      {-5, true},
+                        {6, false}, {-6, false},   {7, false},     {-7, false},    {3600, false},
+                        {-3600, false}, {86400, false}};
   for (const std::int64_t passed_ms : {0, 2600}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "off " << c.off << " s, " << passed_ms << " ms passed");
@@ -1067,6 +1071,8 @@ TEST(SyncCheckClock, TheClockIsKeptWithinFiveSecondsOfTheTimeWritten) {
       read.clock.written = 1750000000;
       read.clock.ms_since_write = passed_ms;
       read.time = read.clock.written + passed_ms / 1000 + c.off;
+      // The PC's time was written, and the PC's clock ran on as the recorder's.
+      read.clock.pc_time = read.clock.written + passed_ms / 1000;
       const SyncAnswer answer = check.Read(read, K53(kT));
       EXPECT_EQ(answer.box, !c.kept);
       EXPECT_EQ(check.State(kT), c.kept ? kPageSynced : kPageConnected);

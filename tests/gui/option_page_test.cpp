@@ -3,6 +3,7 @@
 // settings mode taking effect at once, the restart box once per new language,
 // and a panel that stays usable without a recorder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
@@ -289,11 +290,9 @@ TEST_F(OptionPageTest, SaveThatStoresNothingSaysSoAndShowsNoRestartBox) {
   Choose(page_->GetLanguageBox(), "Italiano");
   Choose(page_->GetModeBox(), "Custom Mode");
   wxTEST_DIALOG(page_->Sync(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("warning"));
-  // The mode still holds for this run.
+  // The mode still holds for this run; the window is told nothing was stored.
   EXPECT_EQ(kSettingsModeCustom, settingsMode_);
   EXPECT_FALSE(page_->WasStored());
-  page_->SetState(kPageSynced);
-  EXPECT_EQ("Option Not Saved", status_->GetCurrentText());
   // The language stays offered for saving: once it can be stored, the
   // restart box follows.
   setenv(platform::kConfigFileVariable, config_.c_str(), 1);
@@ -301,6 +300,52 @@ TEST_F(OptionPageTest, SaveThatStoresNothingSaysSoAndShowsNoRestartBox) {
   EXPECT_EQ(StoredLanguage(), "it_IT");
   page_->SetState(kPageSynced);
   EXPECT_EQ("Option Saved", status_->GetCurrentText());
+}
+
+// Answers a warning with OK and keeps its text.
+class KeepMessage : public wxExpectModalBase<wxMessageDialog, KeepMessage> {
+ public:
+  explicit KeepMessage(std::string* message) : message_(message) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    *message_ = dialog->GetMessage().utf8_string();
+    return wxID_OK;
+  }
+
+ private:
+  std::string* message_;
+};
+
+TEST_F(OptionPageTest, AFailedSaveNamesTheFileAndTheSystemsReason) {
+  std::filesystem::create_directories(folder_ / "a folder");
+  std::ofstream(folder_ / "a file") << "x";
+  std::filesystem::create_directories(folder_ / "locked");
+  std::ofstream(folder_ / "locked" / "widget.conf") << "";
+  std::filesystem::permissions(folder_ / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  struct Case {
+    std::filesystem::path path;
+    const char* reason;
+    bool stops_root;  // permissions do not stop root
+  };
+  const Case cases[] = {
+      {folder_ / "a folder", "Is a directory", true},
+      {folder_ / "a file" / "widget.conf", "Not a directory", true},
+      {folder_ / "locked" / "widget.conf", "Permission denied", false},
+  };
+  Build();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    if (!c.stops_root && ::geteuid() == 0) continue;
+    setenv(platform::kConfigFileVariable, c.path.c_str(), 1);
+    Choose(page_->GetModeBox(), "Custom Mode");
+    std::string message;
+    wxTEST_DIALOG(page_->Sync(), KeepMessage(&message).Describe("warning"));
+    EXPECT_FALSE(page_->WasStored());
+    EXPECT_NE(message.find(c.path.string()), std::string::npos) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+  }
+  std::filesystem::permissions(folder_ / "locked", std::filesystem::perms::owner_all);
 }
 
 TEST_F(OptionPageTest, PanelStaysEnabledInEveryState) {
