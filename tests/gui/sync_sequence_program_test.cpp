@@ -28,8 +28,8 @@
 // date says "Custom Time Not Sync"); the Option page's boxes against the
 // configuration file, with saves that fail where its path is a folder ("Option
 // Saved" only while the file holds what the boxes show, "Option Not Saved"
-// after a change until a save stores it, "DVR Disconnected" while the
-// recorder is out, and a failed save's warning naming the file and the
+// after a change until a save stores it, never merely "DVR Connected" while
+// the recorder is out, and a failed save's warning naming the file and the
 // reason). A model page that shows scheduled recording reads saved only while
 // the recorder holds the schedule its sync would write, and after a plug the
 // editor shows the recorder's schedule. Every run reaches both model pages'
@@ -1764,9 +1764,11 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       // Showing the recorder with nothing of its own pending is no "Not Sync".
       const bool ownPending = track.unsent || track.unkept || awaited || (confirmed_ && confirmedFrom_ == id) ||
                               track.scheduleFailedAt > 0 || track.failedKnownAt > 0;
-      if (showsRecorder && !ownPending && state == kPageNotSynced)
+      // With scheduled recording shown, that includes the schedule its sync
+      // would write, whichever page it was confirmed on.
+      if (holdsAll && !ownPending && state == kPageNotSynced)
         Fail(4, "the " + Name(id) + " says Not Sync, though it shows what the recorder holds and has nothing pending");
-      if (showsRecorder && !ownPending && last && last->kept && last->checked && last == lastModelSync_ && state != kPageSynced &&
+      if (holdsAll && !ownPending && last && last->kept && last->checked && last == lastModelSync_ && state != kPageSynced &&
           state != kPageNotSynced)
         Fail(4, "the " + Name(id) + "'s sync #" + std::to_string(last->number) +
                     " was kept and read back, but the page does not read saved");
@@ -1900,11 +1902,9 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     const int state = option->GetState();
     if (Current() == kPageOption && StatusText() != StatusOf(kPageOption, state))
       Fail(1, "the Option page's status reads \"" + StatusText() + "\" for its state " + StateName(state));
-    if (!connected) {
-      if (state != kPageDisconnected && !noCardAllowed_)
-        Fail(1, "the Option page reads " + std::string(StateName(state)) + " while the recorder is out");
-      return;
-    }
+    // The page is usable without a recorder: what it says then is judged by
+    // the configuration too, but it is never merely connected.
+    if (!connected && state == kPageConnected) Fail(1, "the Option page reads connected while the recorder is out");
     std::string held;
     const bool holds = ConfigHolds(option->GetLanguageBox()->GetSelection(), option->GetModeBox()->GetSelection(), &held);
     const std::string shows = std::string("language ") +
@@ -1914,6 +1914,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       Fail(1, "the Option page reads \"Option Saved\" and shows " + shows + ", but the configuration holds " + held);
     if (state == kPageNotSynced && holds && !optionChanged_ && !optionFailed_)
       Fail(4, "the Option page says \"Option Not Saved\", though the configuration holds all it shows (" + shows + ")");
+    if (!connected) return;
     if (optionChanged_ && !holds && state != kPageNotSynced)
       Fail(2, "the Option page shows " + shows + ", which no save stored (the configuration holds " + held +
                   "), but it reads " + StateName(state));
