@@ -1725,8 +1725,10 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       if (state == kPageSynced) {
         if (!showsRecorder) Fail(1, "the " + Name(id) + " reads saved, but the recorder holds" + Differences(held, shown, bytes));
         const ScheduleData* wanted = frame()->GetDeviceState().schedule();
+        // (A recorder that stores none and an empty editor agree: nothing
+        // was confirmed. One that did not keep a schedule sent is judged above.)
         if (shown[kSettingAutoOnOff] == kAutoOnOffScheduled && settled && wanted != nullptr &&
-            schedule_block_count(wanted->type()) > 0 && !HoldsSchedule(stored.get(), wanted))
+            schedule_block_count(wanted->type()) > 0 && !SameSchedule(stored.get(), wanted))
           Fail(1, "the " + Name(id) + " reads saved with scheduled recording, but the recorder's schedule is " +
                       Tasks(stored.get()) + " and its sync would write " + Tasks(wanted) +
                       (confirmed_ ? " (confirmed on the " + Name(confirmedFrom_) + ")" : std::string()));
