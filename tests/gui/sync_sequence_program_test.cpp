@@ -103,8 +103,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::uint64_t kDefaultSeed = 20261216;
 constexpr std::uint64_t kMoreSeeds[] = {7, 4242};
 // Steps of a run on each seed.
-constexpr int kK53Steps = 180;
-constexpr int kKtv86Steps = 140;
+constexpr int kK53Steps = 200;
+constexpr int kKtv86Steps = 170;
 constexpr int kAny = -100;   // a step parameter drawn when the step runs
 constexpr int kPcTime = -1;  // a clock sync of the PC's time
 constexpr int kClockSlackSeconds = 5;
@@ -2092,6 +2092,24 @@ TEST_F(SyncSequenceTest, CustomSyncOvertakenByAProfileSyncLeavesTheCustomPageInS
     Step sync = Sync(b, Then::kOtherModeSync, 1);
     sync.leaveTo = c.leaveTo;
     ASSERT_NO_FATAL_FAILURE(RunSteps({Choose(kSettingAutoOnOff, 1), Choose(kSettingResolution, 2), sync}));
+  }
+}
+
+// The PC's time set on a recorder that keeps it 5 s off is kept: no box, and
+// the PC source reads "Date Time Updated", then and at the next read; 6 s off
+// is told and never reads updated. The same for a custom date.
+TEST_F(SyncSequenceTest, ClockKeptAtTheToleranceReadsUpdatedAndOneSecondPastIsTold) {
+  for (const std::int64_t skew : {5, -5, 6, -6}) {
+    for (const int day : {kPcTime, 2000}) {
+      ASSERT_NO_FATAL_FAILURE(Begin(kK53Custom, kDefaultSeed));
+      Behaviour b;
+      b.clockSkew = skew;
+      ASSERT_NO_FATAL_FAILURE(RunSteps({ClockSync(day, b), Read(), DeviceChange()}));
+      if (failed_) return;
+      const std::int32_t state = day == kPcTime ? TimePage()->GetPcState() : TimePage()->GetCustomState();
+      EXPECT_EQ(state == kPageSynced, std::llabs(skew) <= kClockSlackSeconds)
+          << "skew " << skew << (day == kPcTime ? ", PC time" : ", custom time") << ": " << StateName(state);
+    }
   }
 }
 
