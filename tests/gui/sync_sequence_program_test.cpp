@@ -981,6 +981,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       optionChanged_ = true;
       optionSavedNow_ = false;
     }
+    if (did == "Option page:") did += " nothing changed";
     if (save == kNoSave) {
       Say(did + ", not saved");
       return;
