@@ -270,7 +270,7 @@ struct Step {
   // kChoose: code; kEditSchedule: slots (0: Cancel); kPlug: clock offset;
   // kOption: mode (-1: unchanged, kToggle)
   int b = kAny;
-  int save = kNoSave;  // kOption
+  int save = kNoSave;  // kOption, kSwitchMode; kEditSchedule: kSave to switch the mode first
   Behaviour recorder;
   Then then = Then::kNone;
   int thenA = kAny, thenB = kAny;  // the follow-up's choice (-1: none), or its clock day
@@ -540,7 +540,12 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     }
     const int roll = Draw(100);
     if (roll < 26) return Step(Kind::kChoose);
-    if (roll < 34) return Step(Kind::kEditSchedule);
+    if (roll < 34) {
+      // Now and then from the model's other page, the one shown left as it is.
+      Step s(Kind::kEditSchedule);
+      if (Chance(40)) s.save = kSave;
+      return s;
+    }
     if (roll < 55) {
       if (refusal_ < 0 && (Current() == kPageTime || IsModelPage(Current())) && Chance(20)) {
         // A sync the recorder drops part of (what the page shows and the
@@ -691,6 +696,10 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
         break;
       case Kind::kEditSchedule:
         if (!ToModelPage()) break;
+        if (step.save == kSave) {
+          DoSwitchMode();
+          ClickTab(kTabSettings);
+        }
         ASSERT_NO_FATAL_FAILURE(DoEdit(step.a, step.b));
         break;
       case Kind::kSync:
