@@ -473,9 +473,8 @@ void wxMainFrame::OnControlChanged(wxCommandEvent&) {
   layout_Page* page = Current();
   if (page == nullptr) return;
   page->UpdateDependents();
-  // The Date Time page keeps its own state per time source.
-  if (page->GetTab() != tabs[kTabDateTime] && !confirmingSchedule_) {
-    syncCheck_.Edited(currentPage);
+  if (!confirmingSchedule_) {
+    syncCheck_.ControlChanged(currentPage);
     ShowSyncStates();
   }
 }
@@ -595,17 +594,11 @@ void wxMainFrame::ShowCurrentState() {
 
 void wxMainFrame::KeepUsersSchedule() {
   ScheduleData* read = deviceState.schedule();
-  if (read == nullptr) {
-    syncCheck_.DropConfirmedSchedule();
-    return;
-  }
   const ScheduleData* kept = syncCheck_.ScheduleToKeep();
-  if (kept == nullptr) return;
-  if (read->type() != kept->type() || read->slot_count() != kept->slot_count()) {
-    // Another kind of schedule: the recorder is not the one it was made for.
-    syncCheck_.DropConfirmedSchedule();
+  // The check has dropped a confirmed schedule of another kind than the one
+  // read; one still awaited of another kind is not shown either.
+  if (read == nullptr || kept == nullptr || read->type() != kept->type() || read->slot_count() != kept->slot_count())
     return;
-  }
   const CapabilityFlags flags = read->capabilities();
   read->Assign(*kept);
   read->set_capabilities(flags);

@@ -339,7 +339,6 @@ void dvr_interface::on_read_all(char letter, bool owner_failed) {
   }
   take_as_block(letter, record, 0);
   take_unread(letter);
-  record.information[kRecordTagByte] = static_cast<std::uint8_t>(last_write_tag_);
   send_data_read(record, clock);
 }
 

@@ -32,18 +32,17 @@ struct DeviceRecord {
 };
 static_assert(sizeof(DeviceRecord) == 152, "DeviceRecord is a 152-byte payload");
 
-// Information byte 0 means nothing to the program, so the two modules use it
-// as a tag: the bridge marks the writes of each sync with one, and the
-// recorder module marks every full read with the tag of the last write it
-// handled before the read (0 while it has handled none), so the window knows
-// which syncs a read comes after.
+// Information bytes mean nothing to the program in a write request, so the
+// bridge marks the writes of each sync with a tag there; the recorder module
+// stamps every full read with the tag of the last write it handled before the
+// read (0 while it has handled none), so the window knows which syncs a read
+// comes after.
 constexpr std::size_t kRecordTagByte = 0;
 
 // A sync's tag in full. Many more syncs than a byte counts may be in flight
 // on a slow recorder, so a write request carries its tag in information
 // bytes 0 to 3 (little-endian; the recorder is sent none of them), and a
 // full read, a write failure and the clock's read-back report it whole.
-// Information byte 0 of a full read still holds its low byte.
 using SyncTag = std::uint32_t;
 constexpr std::size_t kRecordTagBytes = 4;
 

@@ -66,7 +66,7 @@ bool is_model_page(std::int32_t page) { return page >= 0 && page < kPageCount &&
 
 }  // namespace
 
-SyncCheck::SyncCheck() : custom_time_state_(kPageDisconnected) { states_.fill(kPageDisconnected); }
+SyncCheck::SyncCheck() = default;
 
 SyncCheck::PageMarks* SyncCheck::marks(std::int32_t page) {
   return page >= 0 && page < kPageCount ? &pages_[static_cast<std::size_t>(page)] : nullptr;
@@ -88,19 +88,62 @@ std::uint64_t SyncCheck::Resolve(SyncTag tag, bool forget_earlier) {
   return order;
 }
 
-void SyncCheck::SetState(std::int32_t page, std::int32_t state) {
-  if (page < 0 || page >= kPageCount) return;
-  // The Date Time page: this is its PC source's state; SettleTime works out
-  // the custom source's.
-  states_[static_cast<std::size_t>(page)] = state;
+// Every state is worked out here, from what is known of the page.
+std::int32_t SyncCheck::StateFrom(const PageFacts& f) {
+  if (f.no_card) return kPageNoCard;
+  if (!f.connected && !f.outlives_recorder) return kPageDisconnected;
+  if (f.unconfirmed) return kPageNotSynced;
+  if (f.confirmed && !f.in_doubt) return kPageSynced;
+  return f.connected ? kPageConnected : kPageDisconnected;
+}
+
+SyncCheck::PageFacts SyncCheck::Facts(std::int32_t page) const {
+  PageFacts f;
+  f.connected = connected_;
+  f.no_card = no_card_page_ == page;
+  if (page == kPageTime) {
+    // The PC source: updated while the last read showed the clock near the
+    // PC's, after a kept clock sync or a read while it was shown.
+    f.confirmed = pc_confirmed_;
+    f.in_doubt = !clock_near_pc_ || std::any_of(awaited_.begin(), awaited_.end(),
+                                                [](const Awaited& a) { return a.writes.clock; });
+  } else if (page == kPageOption) {
+    // Its choices are the program's: what the configuration holds.
+    f.outlives_recorder = option_touched_;
+    f.unconfirmed = option_unsent_;
+    f.confirmed = option_saved_;
+  } else if (const PageMarks* m = marks(page)) {
+    f.unconfirmed = m->not_sync;
+    f.confirmed = m->saved_due;
+    f.in_doubt = !MayReadSaved(page);
+  }
+  return f;
 }
 
 std::int32_t SyncCheck::State(std::int32_t page) const {
-  return page >= 0 && page < kPageCount ? states_[static_cast<std::size_t>(page)] : kPageDisconnected;
+  if (page < 0 || page >= kPageCount) return kPageDisconnected;
+  return StateFrom(Facts(page));
+}
+
+std::int32_t SyncCheck::CustomTimeState() const {
+  PageFacts f;
+  f.connected = connected_;
+  f.no_card = no_card_page_ == kPageTime;
+  // A custom time changed after the recorder went is still unsent.
+  f.outlives_recorder = custom_touched_;
+  f.unconfirmed = custom_unsent_ || custom_unkept_ ||
+                  std::any_of(awaited_.begin(), awaited_.end(),
+                              [](const Awaited& a) { return a.writes.clock && a.custom_time; });
+  f.confirmed = custom_kept_;
+  return StateFrom(f);
 }
 
 std::int32_t SyncCheck::ShownState(std::int32_t page, bool custom_time) const {
-  return page == kPageTime && custom_time ? custom_time_state_ : State(page);
+  return page == kPageTime && custom_time ? CustomTimeState() : State(page);
+}
+
+void SyncCheck::ControlChanged(std::int32_t page) {
+  if (page != kPageTime) Edited(page);
 }
 
 void SyncCheck::Edited(std::int32_t page) {
@@ -108,35 +151,29 @@ void SyncCheck::Edited(std::int32_t page) {
     custom_unsent_ = true;
     custom_touched_ = true;
     custom_kept_ = false;
-    SettleTime();
     return;
   }
   if (page == kPageOption) {
     option_unsent_ = true;
     option_saved_ = false;
     option_touched_ = true;
-    SettleOption();
     return;
   }
   if (PageMarks* m = marks(page)) {
     m->unsent = true;
+    m->not_sync = true;
     m->shown_known = false;
     m->saved_due = false;
   }
-  SetState(page, kPageNotSynced);
 }
 
 void SyncCheck::ScheduleConfirmed(std::int32_t page, const ScheduleData& schedule) {
   confirmed_ = std::make_unique<ScheduleData>(schedule);
-  holds_confirmed_ = false;
+  holds_shown_schedule_.reset();
   if (PageMarks* m = marks(page)) {
     m->schedule_edit = true;
+    m->not_sync = true;
     m->saved_due = false;
-  }
-  SetState(page, kPageNotSynced);
-  // The model's other page would write that schedule with its next sync.
-  for (std::int32_t id = 0; id < kPageCount; ++id) {
-    if (id != page && is_model_page(id) && State(id) == kPageSynced && !MayReadSaved(id)) SetState(id, kPageConnected);
   }
 }
 
@@ -145,15 +182,17 @@ void SyncCheck::OptionSaved(bool stored) {
   option_unsent_ = !stored;
   option_saved_ = stored;
   option_touched_ = true;
-  SettleOption();
 }
 
 void SyncCheck::Sent(std::int32_t page, SyncTag tag, SyncWrites writes, const ShownPages& shown) {
   const std::uint64_t order = ++sent_;
   tags_.emplace_back(tag, order);
-  // What the page showed went with it.
+  // What the page showed went with it; one that said it was not in sync
+  // says so until a read shows what became of it.
   if (PageMarks* m = marks(page)) {
+    const bool not_sync = m->not_sync;
     *m = PageMarks();
+    m->not_sync = not_sync;
     if (writes.settings && is_model_page(page)) {
       m->shown_known = true;
       m->shown = writes.record;
@@ -163,13 +202,6 @@ void SyncCheck::Sent(std::int32_t page, SyncTag tag, SyncWrites writes, const Sh
   if (writes.schedule) {
     confirmed_.reset();
     for (PageMarks& m : pages_) m.schedule_edit = false;
-  }
-  // The model's other page no longer shows what the recorder will hold; the
-  // read-back tells what it does.
-  if (writes.settings) {
-    for (std::int32_t id : {shown.settings_page, shown.profiles_page}) {
-      if (id != page && State(id) == kPageSynced) SetState(id, kPageConnected);
-    }
   }
   // What this sync writes again is no longer checked for an earlier one.
   bool took_over = false;
@@ -197,7 +229,6 @@ void SyncCheck::Sent(std::int32_t page, SyncTag tag, SyncWrites writes, const Sh
     if (sync.custom_time) custom_unsent_ = custom_unkept_ = false;
   }
   awaited_.push_back(std::move(sync));
-  SettleTime();
 }
 
 bool SyncCheck::Kept(const Awaited& sync, const RecorderRead& read) const {
@@ -220,8 +251,12 @@ bool SyncCheck::Kept(const Awaited& sync, const RecorderRead& read) const {
 }
 
 void SyncCheck::NotKept(Awaited& sync, SyncAnswer& answer) {
-  if (PageMarks* m = marks(sync.page)) m->unkept = true;
-  if (sync.writes.clock && sync.custom_time) custom_unkept_ = true;
+  if (PageMarks* m = marks(sync.page)) m->unkept = m->not_sync = true;
+  if (sync.writes.clock) {
+    // Neither source's time is known to be on the recorder.
+    pc_confirmed_ = false;
+    if (sync.custom_time) custom_unkept_ = true;
+  }
   for (std::int32_t page = 0; page < kPageCount; ++page) {
     if (page == sync.page || !is_model_page(page)) continue;
     PageMarks& other = pages_[static_cast<std::size_t>(page)];
@@ -258,6 +293,7 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown, co
   // The first read connects the recorder; it makes no page read as saved.
   const bool was_connected = connected_;
   connected_ = true;
+  no_card_page_ = -1;
   clock_near_pc_ = std::llabs(read.time - read.clock.pc_time) <= kClockSlackSeconds;
   // The recorder holds another kind of schedule, or none: a confirmed one
   // is of no use any more.
@@ -297,10 +333,9 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown, co
     }
     return *holds;
   };
-  if (confirmed_) {
-    const std::unique_ptr<ScheduleData> held = read_schedule(read);
-    holds_confirmed_ = held && same_blocks(*confirmed_, *held);
-  }
+  // Kept for the question whether the recorder holds a confirmed schedule.
+  last_read_.blocks = read.blocks;
+  holds_shown_schedule_.reset();
 
   const std::int32_t model_pages[] = {shown.settings_page, shown.profiles_page};
   for (std::int32_t id : model_pages) {
@@ -333,40 +368,24 @@ SyncAnswer SyncCheck::Read(const RecorderRead& read, const ShownPages& shown, co
   }
 
   for (std::int32_t id : answer.kept) MarkKept(id, shown);
+  // A read while a page is shown, with nothing of it pending, shows it as
+  // the recorder holds it.
   const std::int32_t current = ShownState(shown.current, shown.custom_time);
   if (was_connected && (current == kPageConnected || current == kPageNotSynced)) {
     if (is_model_page(shown.current)) {
       for (std::int32_t id : model_pages) {
-        if (MayReadSaved(id)) SetState(id, kPageSynced);
+        if (is_model_page(id) && MayReadSaved(id)) pages_[static_cast<std::size_t>(id)].saved_due = true;
       }
     } else if (shown.current == kPageTime && MayReadSaved(kPageTime)) {
-      // The PC source, as far as the read shows the clock near the PC's.
-      SetState(kPageTime, kPageSynced);
+      pc_confirmed_ = true;
     }
     // A read says nothing of what the configuration holds.
   }
   // A model page that shows what was just read, with nothing of its own
   // awaited, does not say it is not in sync (a later sync took over its own).
   for (std::int32_t id : model_pages) {
-    if (is_model_page(id) && !Pending(id) && State(id) == kPageNotSynced) SetState(id, kPageConnected);
+    if (is_model_page(id) && !Pending(id)) pages_[static_cast<std::size_t>(id)].not_sync = false;
   }
-  // A page that a kept sync left merely connected, only for what was still
-  // to be checked then, reads as saved once that is settled.
-  for (std::int32_t id : model_pages) {
-    const PageMarks* m = marks(id);
-    if (m != nullptr && m->saved_due && State(id) == kPageConnected && MayReadSaved(id)) SetState(id, kPageSynced);
-  }
-  UnsaveFollowers(shown);
-  // (A page whose choice the read confirmed is no longer one of them.)
-  for (std::int32_t id : answer.not_kept) {
-    if (pages_[static_cast<std::size_t>(id)].unkept) MarkNotKept(id, shown);
-  }
-  for (std::int32_t id = 0; id < kPageCount; ++id) {
-    if (State(id) == kPageDisconnected) SetState(id, kPageConnected);
-  }
-  if (custom_time_state_ == kPageDisconnected) custom_time_state_ = kPageConnected;
-  SettleTime();
-  SettleOption();
   return answer;
 }
 
@@ -383,58 +402,29 @@ SyncAnswer SyncCheck::WriteFailed(SyncTag tag, const ShownPages& shown) {
     awaited_.erase(failed);
   } else if (!known) {
     // A write no sync of ours names.
-    if (PageMarks* m = marks(shown.current)) m->unkept = true;
+    if (PageMarks* m = marks(shown.current)) m->unkept = m->not_sync = true;
+    if (shown.current == kPageTime) pc_confirmed_ = false;
     answer.not_kept.push_back(shown.current);
   }
   // Otherwise later syncs took over all it wrote, and its page follows them;
   // the user is still told.
-  UnsaveFollowers(shown);
-  for (std::int32_t id : answer.not_kept) MarkNotKept(id, shown);
-  SettleTime();
-  SettleOption();
   return answer;
 }
 
 void SyncCheck::MarkKept(std::int32_t page, const ShownPages& shown) {
   if (page == kPageTime) {
-    SetState(kPageTime, kPageSynced);
+    pc_confirmed_ = true;
     return;
   }
   if (page != shown.settings_page && page != shown.profiles_page) return;
   // The recorder holds what the model's pages show, as far as the user has
-  // not changed them since.
+  // not changed them since: they read as saved once nothing withholds it.
   for (std::int32_t id : {shown.settings_page, shown.profiles_page}) {
-    if (State(id) == kPageDisconnected) continue;
-    pages_[static_cast<std::size_t>(id)].saved_due = true;
-    if (MayReadSaved(id)) SetState(id, kPageSynced);
+    if (is_model_page(id)) pages_[static_cast<std::size_t>(id)].saved_due = true;
   }
 }
 
-void SyncCheck::MarkNotKept(std::int32_t page, const ShownPages& shown) {
-  if (page < 0 || page >= kPageCount) return;
-  // The page keeps what the user chose, and says it is not synced. Neither
-  // clock source reads as updated any more; the PC-time source has no
-  // not-synced text: it goes back to merely connected.
-  if (page == kPageTime) {
-    SetState(kPageTime, kPageConnected);
-    return;
-  }
-  if (page == kPageOption) return;
-  SetState(page, kPageNotSynced);
-}
-
-void SyncCheck::UnsaveFollowers(const ShownPages& shown) {
-  // A model page saved before a sync of its other page that was not kept
-  // reads as merely connected: the recorder may hold part of that sync.
-  for (std::int32_t id : {shown.settings_page, shown.profiles_page}) {
-    if (FollowsUnkept(id) && State(id) == kPageSynced) SetState(id, kPageConnected);
-  }
-}
-
-void SyncCheck::NoCard(std::int32_t current) {
-  SetState(current, kPageNoCard);
-  SettleTime();
-}
+void SyncCheck::NoCard(std::int32_t current) { no_card_page_ = current; }
 
 void SyncCheck::Pulled() {
   pages_ = {};
@@ -442,52 +432,18 @@ void SyncCheck::Pulled() {
   tags_.clear();
   unread_failures_.clear();
   confirmed_.reset();
-  states_.fill(kPageDisconnected);
-  custom_time_state_ = kPageDisconnected;
+  holds_shown_schedule_.reset();
+  last_read_.blocks.clear();
   connected_ = false;
-  clock_near_pc_ = false;
+  no_card_page_ = -1;
+  clock_near_pc_ = pc_confirmed_ = false;
   custom_unkept_ = custom_kept_ = false;
+  // Unsent custom times and options stay: they are the program's.
   custom_touched_ = option_touched_ = false;
-  holds_confirmed_ = false;
-  SettleTime();
-  SettleOption();
-}
-
-void SyncCheck::SettleTime() {
-  std::int32_t& pc = states_[kPageTime];
-  if (pc == kPageSynced && !clock_near_pc_) pc = kPageConnected;
-  if (pc == kPageNoCard) {
-    custom_time_state_ = pc;
-    return;
-  }
-  // Without a recorder, as every page, unless changed since it went.
-  if (pc == kPageDisconnected) {
-    custom_time_state_ = custom_unsent_ && custom_touched_ ? kPageNotSynced : kPageDisconnected;
-    return;
-  }
-  const bool awaited = std::any_of(awaited_.begin(), awaited_.end(),
-                                   [](const Awaited& a) { return a.writes.clock && a.custom_time; });
-  if (custom_unsent_ || custom_unkept_ || awaited) custom_time_state_ = kPageNotSynced;
-  else if (custom_kept_) custom_time_state_ = kPageSynced;
-  else custom_time_state_ = kPageConnected;
-}
-
-void SyncCheck::SettleOption() {
-  std::int32_t& option = states_[kPageOption];
-  if (option == kPageNoCard) return;
-  if (!connected_ && !option_touched_) option = kPageDisconnected;
-  else if (option_unsent_) option = kPageNotSynced;
-  else if (option_saved_) option = kPageSynced;
-  else option = connected_ ? kPageConnected : kPageDisconnected;
 }
 
 bool SyncCheck::Awaits(std::int32_t page) const {
   return std::any_of(awaited_.begin(), awaited_.end(), [page](const Awaited& a) { return a.page == page; });
-}
-
-bool SyncCheck::OnlyUnsentEdits(std::int32_t page) const {
-  const PageMarks* m = marks(page);
-  return m != nullptr && m->unsent && !m->unkept && !Awaits(page);
 }
 
 bool SyncCheck::HoldsChoices(std::int32_t page) const {
@@ -514,14 +470,24 @@ bool SyncCheck::FollowsUnkept(std::int32_t page) const {
 bool SyncCheck::MayReadSaved(std::int32_t page) const {
   if (Pending(page) || FollowsUnkept(page)) return false;
   if (!is_model_page(page)) return page >= 0 && page < kPageCount;
-  // Its next sync would write the confirmed schedule, from whichever of the
-  // model's pages it was confirmed.
-  if (confirmed_ && !holds_confirmed_ && ShowsSchedule(pages_[static_cast<std::size_t>(page)])) return false;
+  // A page that records by schedule: its next sync would write the
+  // confirmed schedule, from whichever of the model's pages it was
+  // confirmed, or the one read, which a recorder without one lacks.
+  if (ShowsSchedule(pages_[static_cast<std::size_t>(page)]) && !HoldsScheduleShown()) return false;
   // Settings still to come, or written by a failed sync no read has
   // followed yet, may not be what the page shows.
   return std::none_of(awaited_.begin(), awaited_.end(), [](const Awaited& a) { return a.writes.settings; }) &&
          std::none_of(unread_failures_.begin(), unread_failures_.end(),
                       [](const UnreadFailure& f) { return f.settings; });
+}
+
+bool SyncCheck::HoldsScheduleShown() const {
+  // Worked out once a page asks: it decodes (and builds) every block.
+  if (!holds_shown_schedule_) {
+    const std::unique_ptr<ScheduleData> held = read_schedule(last_read_);
+    holds_shown_schedule_ = held && (!confirmed_ || same_blocks(*confirmed_, *held));
+  }
+  return *holds_shown_schedule_;
 }
 
 const ScheduleData* SyncCheck::ScheduleToKeep() const {
@@ -535,6 +501,6 @@ const ScheduleData* SyncCheck::ScheduleToKeep() const {
 
 void SyncCheck::DropConfirmedSchedule() {
   confirmed_.reset();
-  holds_confirmed_ = false;
+  holds_shown_schedule_.reset();
   for (PageMarks& m : pages_) m.schedule_edit = false;
 }

@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,10 @@ class SyncCheck {
   // the custom date or time. The page is not in sync (on the Date Time page,
   // its custom source).
   void Edited(std::int32_t page);
+  // A control of the page changed: a choice, a profile or an option is an
+  // edit; the Date Time page's time source is none (each source keeps its
+  // own state).
+  void ControlChanged(std::int32_t page);
   // The user confirmed a schedule in the editor opened from the page; reads
   // keep it until a sync sends it.
   void ScheduleConfirmed(std::int32_t page, const ScheduleData& schedule);
@@ -113,21 +118,24 @@ class SyncCheck {
   SyncAnswer Read(const RecorderRead& read, const ShownPages& shown, const PageLoader& load = {});
   // The recorder has no card: the current page says so until it is gone.
   void NoCard(std::int32_t current);
-  // The recorder went: nothing is awaited and no choice is kept any more.
+  // The recorder went: nothing is awaited and no choice of the model pages
+  // is kept any more; an unsent custom time and the options, which are the
+  // program's, stay.
   void Pulled();
 
   // The state the page shows; for the Date Time page, that of its PC source.
   std::int32_t State(std::int32_t page) const;
   // The state of the Date Time page's custom source.
-  std::int32_t CustomTimeState() const { return custom_time_state_; }
+  std::int32_t CustomTimeState() const;
   // The schedule reads must not replace: one confirmed and not sent yet (or
   // sent and not kept), else that of a sync still awaited; null for none.
   const ScheduleData* ScheduleToKeep() const;
+
+ private:
   // The recorder now holds another kind of schedule: a confirmed one is of
   // no use any more.
   void DropConfirmedSchedule();
 
- private:
   struct Awaited {
     std::int32_t page = 0;
     SyncTag tag = 0;
@@ -151,10 +159,25 @@ class SyncCheck {
     bool shown_known = false;
     SettingsRecord shown;
     std::bitset<kSettingsRecordSize> shown_bytes;
-    // A sync of the model was kept since the page's own last change: it
-    // reads as saved once nothing withholds it.
+    // A sync of the model was kept since the page's own last change, or a
+    // read showed the page with nothing of it pending: it reads as saved
+    // once nothing withholds it.
     bool saved_due = false;
+    // The page said it was not in sync (a choice, a confirmed schedule, a
+    // sync not kept) and no read has shown it with nothing pending since.
+    bool not_sync = false;
   };
+  // What a page's state is worked out from.
+  struct PageFacts {
+    bool connected = false;          // a recorder is connected and read
+    bool no_card = false;            // it was found without a card while the page was shown
+    bool outlives_recorder = false;  // the page's own choices, changed since the recorder went
+    bool unconfirmed = false;        // it holds something the recorder (or configuration) has not confirmed
+    bool confirmed = false;          // a kept sync, a confirming read or a save is due to show
+    bool in_doubt = false;           // ... but something still to come or lost may change what is held
+  };
+  static std::int32_t StateFrom(const PageFacts& facts);
+  PageFacts Facts(std::int32_t page) const;
 
   bool Kept(const Awaited& sync, const RecorderRead& read) const;
   void NotKept(Awaited& sync, SyncAnswer& answer);
@@ -178,18 +201,13 @@ class SyncCheck {
   bool MayReadSaved(std::int32_t page) const;
   bool FollowsUnkept(std::int32_t page) const;
   bool Awaits(std::int32_t page) const;
-  bool OnlyUnsentEdits(std::int32_t page) const;
   // The page shows scheduled recording, or what it shows is not known.
   bool ShowsSchedule(const PageMarks& m) const;
   // The read shows the recorder holding every counted byte the page shows.
   bool HoldsShownSettings(const PageMarks& m, const RecorderRead& read) const;
 
-  // The page states, as the window shows them.
-  void SetState(std::int32_t page, std::int32_t state);
   std::int32_t ShownState(std::int32_t page, bool custom_time) const;
   void MarkKept(std::int32_t page, const ShownPages& shown);
-  void MarkNotKept(std::int32_t page, const ShownPages& shown);
-  void UnsaveFollowers(const ShownPages& shown);
 
   std::array<PageMarks, kPageCount> pages_{};
   std::vector<Awaited> awaited_;  // in send order
@@ -204,24 +222,26 @@ class SyncCheck {
     bool settings;  // it wrote settings of its own
   };
   std::vector<UnreadFailure> unread_failures_;
-  std::array<std::int32_t, kPageCount> states_{};
-  std::int32_t custom_time_state_;
+  bool connected_ = false;
+  std::int32_t no_card_page_ = -1;
 
   // The Date Time page's two sources. The PC source reads updated only
   // while the last read showed the recorder's clock near the PC's; the
   // custom one only after a kept sync of its own time.
   bool clock_near_pc_ = false;
+  bool pc_confirmed_ = false;   // a kept clock sync, or a read while the page was shown
   bool custom_unsent_ = false;  // a custom time changed and not sent
   bool custom_unkept_ = false;  // the last custom time sent was not kept
   bool custom_kept_ = false;    // ... was kept, and no clock sync or edit since
   bool custom_touched_ = false; // changed since the recorder went
-  void SettleTime();
   // The Option page's choices are the program's: they outlive the recorder.
   bool option_unsent_ = false;   // changed, or a save failed, since the last save that stored them
   bool option_saved_ = false;    // the last save stored what the page shows
   bool option_touched_ = false;  // changed or saved since the recorder went
-  bool connected_ = false;
-  void SettleOption();
-  // The recorder held the confirmed schedule at the last read.
-  bool holds_confirmed_ = false;
+  // Whether the last read showed the recorder holding a schedule, and the
+  // confirmed one when there is one: what the next sync of a page that
+  // records by schedule would write. Worked out when asked.
+  bool HoldsScheduleShown() const;
+  RecorderRead last_read_;  // its schedule blocks
+  mutable std::optional<bool> holds_shown_schedule_;
 };

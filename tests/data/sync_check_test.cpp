@@ -1,21 +1,28 @@
 // The sync check against random sequences: syncs of a K53's two pages and
-// of the clock, choices and confirmed schedules between them, device-change
-// reads, pulls and plugs, against a recorder that keeps, drops, refuses or
-// loses a read-back, answers late (its queue is worked off in random steps
-// between the user's actions), may hold no schedule, may set its clock a few
+// of the clock from either Date Time source, choices, confirmed schedules,
+// option changes and saves (which may fail) and settings-mode switches
+// between them, device-change reads, pulls and plugs, against a recorder
+// that keeps, drops, refuses or loses a read-back, answers late (its queue
+// is worked off in random steps between the user's actions), may hold no
+// schedule, may have its clock right, seconds or years off, may set it a few
 // seconds to a day off, and may have hundreds of syncs in flight. The check
 // decides every page's state; the test keeps only what a window must (the
-// values each page shows, the schedule the editor shows) and what it knows the
-// recorder and the user did. After every step, and once every sequence has
-// been worked off, the user's promises are asserted:
-//   1. a page that reads saved holds what the recorder holds;
+// values each page shows, the schedule the editor shows) and what it knows
+// of the world: what the user did, what the recorder holds (settings,
+// schedule, clock), what the configuration file holds, and which syncs and
+// failures each read followed. It holds none of the check's marks or rules.
+// After every step, and once every sequence has been worked off, the
+// promises are asserted for all 41 pages and both Date Time sources:
+//   1. a page reads saved or updated only when the recorder (the
+//      configuration, for the Option page) holds all it shows;
 //   2. a choice or a confirmed schedule stays until the recorder is read
-//      holding it, the user replaces it, or the recorder goes;
+//      holding it, the user replaces it, or the recorder goes; an unsent
+//      choice, schedule or custom time says "Not Sync";
 //   3. the "could not be written" box comes exactly at a read or a failed
 //      write that shows a sync was not kept;
-//   4. a model page that shows what the recorder holds, with nothing of its
-//      own awaited, does not say it is not in sync; and once a sync of either
-//      model page was kept, such a page with nothing pending reads saved.
+//   4. a page says "Not Sync" only while it holds something unconfirmed,
+//      and reads saved wherever the recorder holds what it shows and nothing
+//      is in doubt after a kept sync or a read that showed it.
 #include "device/sync_check.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +30,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
@@ -61,7 +69,11 @@ bool SameCounted(const SettingsRecord& a, const SettingsRecord& b) {
 
 bool SameSchedule(const ScheduleData* a, const ScheduleData* b) {
   if (a == nullptr || b == nullptr) return a == b;
-  return a->type() == b->type() && a->slots() == b->slots();
+  // Byte for byte: the test is built without optimisation, and this runs
+  // at every step.
+  static_assert(sizeof(SlotConfig) == sizeof(SlotConfig::field), "a slot is its bytes");
+  return a->type() == b->type() && a->slots().size() == b->slots().size() &&
+         std::memcmp(a->slots().data(), b->slots().data(), a->slots().size() * sizeof(SlotConfig)) == 0;
 }
 
 std::unique_ptr<ScheduleData> ParseBlocks(const std::vector<Block>& blocks) {
@@ -136,6 +148,7 @@ struct SyncRecord {
   const SyncRecord* taken_by = nullptr;  // the later sync that wrote all it had left again
   int reads_when_settled = 0;
   int confirms_before = 0;  // schedules the user had confirmed when it was sent
+  bool custom = false;      // a clock sync of the custom source
 };
 
 bool ShowsSchedule(const SettingsRecord& record) { return record[kSettingAutoOnOff] == kAutoOnOffScheduled; }
@@ -176,10 +189,10 @@ class Sequence {
     for (std::size_t i = 0; i < 9; ++i) shown[i] = static_cast<std::uint8_t>((value >> i) & 1);
     shown[kSettingAutoOnOff] = (value & 0x200) != 0 ? kAutoOnOffScheduled : 0;
     Note("choose " + std::to_string(value) + " on " + std::to_string(current_));
-    check_.Edited(current_);
+    check_.ControlChanged(current_);
     choice_[current_] = shown;
-    unsent_[current_] = true;
-    saved_due_[current_] = false;
+    Changed(current_);
+    edited_[current_] = true;
   }
   void Confirm(int slot) {
     if (!IsModel(current_) || !Usable(current_) || !device_schedule_) return;
@@ -190,21 +203,63 @@ class Sequence {
     device_schedule_->SetSlot(static_cast<std::size_t>(slot), task);
     check_.ScheduleConfirmed(current_, *device_schedule_);
     confirmed_ = std::make_unique<ScheduleData>(*device_schedule_);
-    schedule_edit_[current_] = true;
+    user_schedule_ = std::make_unique<ScheduleData>(*device_schedule_);
+    schedule_from_ = {current_};
     ++confirms_;
-    saved_due_[current_] = false;
+    Changed(current_);
+    confirmed_unsent_[current_] = true;
   }
-  void CustomTime(int year) {
+  // The custom date or time changed on the Date Time page, which selects
+  // the custom source first.
+  void CustomTime(int year) { CustomTimeAt(1262304000 + static_cast<std::int64_t>(year - 2010) * 31536000); }
+  // A custom time this many seconds from the PC's clock.
+  void CustomTimeNearNow(int seconds) { CustomTimeAt(kNow + seconds); }
+  void CustomTimeAt(std::int64_t time) {
+    if (current_ != kT) Show(kT);
     if (!Usable(kT)) return;
-    Note("custom time " + std::to_string(year));
-    custom_source_ = true;
-    custom_time_ = 1262304000 + static_cast<std::int64_t>(year - 2010) * 31536000;
+    if (!custom_source_) CustomSource();
+    Note("custom time " + std::to_string(time) + " (PC " + std::to_string(time - kNow) + " s)");
+    custom_time_ = time;
     check_.Edited(kT);
+    custom_unsent_ = custom_touched_ = true;
+    custom_kept_ = false;
   }
   void PcSource() {
+    if (current_ != kT) Show(kT);
+    if (!Usable(kT)) return;
     Note("PC source");
     custom_source_ = false;
+    check_.ControlChanged(kT);
   }
+  void CustomSource() {
+    if (current_ != kT) Show(kT);
+    if (!Usable(kT)) return;
+    Note("custom source");
+    custom_source_ = true;
+    check_.ControlChanged(kT);
+  }
+  // The Option page, usable with or without a recorder.
+  void ChangeOption(bool language, int value) {
+    if (current_ != kO) Show(kO);
+    Note(std::string("option ") + (language ? "language " : "mode ") + std::to_string(value));
+    (language ? option_shown_.first : option_shown_.second) = value;
+    check_.ControlChanged(kO);
+    option_unsent_ = option_touched_ = true;
+    option_saved_ = false;
+  }
+  void SaveOption(bool fails) {
+    if (current_ != kO) Show(kO);
+    Note(std::string("save options") + (fails ? ", which fails" : ""));
+    // The mode holds for this run either way.
+    mode_ = option_shown_.second;
+    if (!fails) config_ = option_shown_;
+    option_unsent_ = fails;
+    option_saved_ = !fails;
+    option_touched_ = true;
+    check_.OptionSaved(!fails);
+  }
+  // The Settings tab: the model's page for the settings mode.
+  void ShowSettings() { Show(mode_ == kSettingsModeCustom ? kS : kP); }
   void Sync(const Behaviour& b) {
     if (!connected_ || (current_ != kT && !IsModel(current_)) || !Usable(current_)) return;
     std::ostringstream note;
@@ -223,6 +278,7 @@ class Sequence {
     if (current_ == kT) {
       sync->clock = writes.clock = true;
       sync->time = custom_source_ ? custom_time_ : kNow;
+      sync->custom = custom_source_;
       Request r(Kind::kTime, tag_);
       r.time = sync->time;
       requests.push_back(r);
@@ -250,7 +306,8 @@ class Sequence {
       queue_.push_back(requests[i]);
     }
     // What it writes again is no longer checked for an earlier one.
-    for (auto& s : syncs_) {
+    for (auto it = Unsettled(); it != syncs_.cend(); ++it) {
+      SyncRecord* s = it->get();
       if (s->settled) continue;
       const bool had_parts = HasPartsLeft(*s);
       s->settings_over |= sync->settings;
@@ -264,19 +321,24 @@ class Sequence {
         if (page != current_) choice_.erase(page);
       }
     }
-    unsent_[current_] = false;
-    unkept_[current_] = false;
-    schedule_edit_[current_] = false;
-    if (sync->schedule) {
-      // A schedule confirmed from another page goes with this sync.
-      for (const auto& [page, edited] : schedule_edit_) {
-        if (edited && page != current_) carried_[page] = sync.get();
-      }
-      schedule_edit_.clear();
+    if (current_ == kT) {
+      // Either source's time replaces what the recorder's clock held.
+      custom_kept_ = false;
+      clock_lost_ = false;
+      if (sync->custom) custom_unsent_ = custom_lost_ = false;
+    } else {
+      Changed(current_);
+      edited_[current_] = false;
+      confirmed_unsent_[current_] = false;
     }
-    last_sync_[current_] = sync.get();
-    if (current_ == kT) last_clock_ = sync.get();
-    saved_due_[current_] = false;
+    if (sync->schedule) {
+      // The schedule the editor shows goes with it, whichever page it was
+      // confirmed from.
+      confirmed_unsent_.clear();
+      if (!user_schedule_ || !SameSchedule(user_schedule_.get(), sync->schedule.get())) schedule_from_.clear();
+      user_schedule_ = std::make_unique<ScheduleData>(*sync->schedule);
+      schedule_from_.insert(current_);
+    }
     check_.Sent(current_, tag_, std::move(writes), View());
     syncs_.push_back(std::move(sync));
   }
@@ -308,18 +370,19 @@ class Sequence {
     for (auto& s : syncs_) s->settled = true;
     choice_.clear();
     confirmed_.reset();
-    unsent_.clear();
-    unkept_.clear();
-    schedule_edit_.clear();
-    carried_.clear();
-    last_sync_.clear();
-    saved_due_.clear();
-    last_clock_ = nullptr;
     device_schedule_.reset();
-    for (std::int32_t page : {kT, kO, kS, kP}) {
-      ASSERT_EQ(check_.State(page), kPageDisconnected) << Log();
-    }
-    ASSERT_EQ(check_.CustomTimeState(), kPageDisconnected) << Log();
+    // What the user did on the model pages goes with the recorder; unsent
+    // custom times and options are the program's and stay.
+    edited_.clear();
+    confirmed_unsent_.clear();
+    kept_since_.clear();
+    read_shown_.clear();
+    user_schedule_.reset();
+    schedule_from_.clear();
+    reads_since_plug_ = 0;
+    pc_due_ = clock_lost_ = false;
+    custom_kept_ = custom_lost_ = false;
+    custom_touched_ = option_touched_ = false;
     CheckPromises();
   }
   // The recorder works off this many requests.
@@ -338,6 +401,11 @@ class Sequence {
   const SettingsRecord& ShownOn(std::int32_t page) { return Shown(page); }
 
   // Recorder contents, for the fixed sequences.
+  static constexpr std::int64_t PcNow() { return kNow; }
+  void SetClock(std::int64_t time) { clock_ = time; }
+  int CustomState() const { return check_.CustomTimeState(); }
+  int PcState() const { return check_.State(kT); }
+  int OptionState() const { return check_.State(kO); }
   void StoreNoSchedule() {
     stored_.reset();
     held_known_ = false;
@@ -359,7 +427,14 @@ class Sequence {
     old.SetSlot(0, task);
     StoreSchedule(old);
     // Some recorders have never held a schedule.
-    if (std::uniform_int_distribution<int>(0, 99)(rng_) < 30) StoreNoSchedule();
+    std::uniform_int_distribution<int> pick(0, 99);
+    if (pick(rng_) < 30) StoreNoSchedule();
+    // The recorder's clock: right, seconds off, or years off.
+    const int clock = pick(rng_);
+    static constexpr std::int64_t kSecondsOff[] = {1, -1, 3, -4, 5, -5, 6, -6, 7, -9};
+    if (clock < 40) clock_ = kNow;
+    else if (clock < 70) clock_ = kNow + kSecondsOff[pick(rng_) % 10];
+    else clock_ = 1300000000;
   }
 
   // The user's steps are numbered; what the recorder and the window did
@@ -407,9 +482,13 @@ class Sequence {
     std::uniform_int_distribution<int> pick(0, 999);
     const int r = pick(rng_) / 10;
     if (!connected_) {
-      if (r < 60) {
+      if (r < 15) {
+        // The Option page works without a recorder.
+        if (pick(rng_) < 600) ChangeOption(pick(rng_) < 500, pick(rng_) % 2);
+        else SaveOption(pick(rng_) < 300);
+      } else if (r < 60) {
         // Now and then another recorder, which has never held a schedule.
-        if (r < 6) StoreNoSchedule();
+        if (r < 21) StoreNoSchedule();
         Plug();
       } else {
         Note("work 1");
@@ -423,15 +502,25 @@ class Sequence {
       return;
     }
     if (r < 14) {
-      const std::int32_t pages[] = {kT, kO, kS, kP};
-      Show(pages[pick(rng_) % 4]);
-    } else if (r < 30) {
+      const int which = pick(rng_) % 4;
+      if (which == 0) Show(kT);
+      else if (which == 1) Show(kO);
+      else ShowSettings();
+    } else if (r < 28) {
       Choose(pick(rng_) * 7 % 1024);
-    } else if (r < 36) {
+    } else if (r < 33) {
       Confirm(pick(rng_) % 168);
-    } else if (r < 42) {
-      if (pick(rng_) < 500) CustomTime(2010 + pick(rng_) % 16);
-      else PcSource();
+    } else if (r < 40) {
+      const int what = pick(rng_);
+      if (what < 300) CustomTime(2010 + pick(rng_) % 16);
+      else if (what < 550) CustomTimeNearNow(pick(rng_) % 17 - 8);
+      else if (what < 800) PcSource();
+      else CustomSource();
+    } else if (r < 44) {
+      const int what = pick(rng_);
+      if (what < 350) ChangeOption(true, pick(rng_) % 7);
+      else if (what < 650) ChangeOption(false, pick(rng_) % 2);
+      else SaveOption(pick(rng_) < 300);
     } else if (r < 60) {
       Sync(RandomBehaviour());
     } else if (r < 65) {
@@ -546,11 +635,11 @@ class Sequence {
            (s.clock && s.clock_lost && !s.clock_over);
   }
 
+  // Tags count the syncs from 1, in the order sent.
   SyncRecord* Find(SyncTag tag) {
-    for (auto it = syncs_.rbegin(); it != syncs_.rend(); ++it) {
-      if ((*it)->tag == tag && !(*it)->settled) return it->get();
-    }
-    return nullptr;
+    if (tag == 0 || tag > syncs_.size()) return nullptr;
+    SyncRecord* sync = syncs_[tag - 1].get();
+    return sync->settled ? nullptr : sync;
   }
 
   // A write failed: the window's MSG_WRITE_FAILED.
@@ -563,11 +652,10 @@ class Sequence {
     if (sync != nullptr) {
       sync->settled = true;
       sync->reads_when_settled = reads_;
-      if (HasPartsLeft(*sync)) unkept_[sync->page] = true;
-      // Its schedule, refused or never written, is the page's again.
-      if (sync->schedule && !sync->schedule_over && sync->confirms_before == confirms_) {
-        schedule_edit_[sync->page] = true;
-      }
+      if (sync->clock && !sync->clock_over) ClockLost(*sync);
+      // What the recorder holds of the page is in doubt until a read begun
+      // after the failure.
+      at_read_[sync->page] = false;
     }
     if (answer.read_again) queue_.push_back(Request(Kind::kRead));
     ++boxes_;
@@ -578,7 +666,7 @@ class Sequence {
   std::string States() const {
     std::ostringstream out;
     out << "S " << check_.State(kS) << ", P " << check_.State(kP) << ", T " << check_.State(kT) << "/"
-        << check_.CustomTimeState();
+        << check_.CustomTimeState() << ", O " << check_.State(kO);
     return out.str();
   }
 
@@ -592,6 +680,13 @@ class Sequence {
   }
   // The schedule the recorder holds is the one the editor shows.
   bool HoldsEditorsSchedule() {
+    if (editor_held_) return *editor_held_;
+    if (caching_) {
+      caching_ = false;
+      editor_held_ = HoldsEditorsSchedule();
+      caching_ = true;
+      return *editor_held_;
+    }
     const ScheduleData* held = Held();
     return held != nullptr && SameSchedule(held, device_schedule_.get());
   }
@@ -636,21 +731,23 @@ class Sequence {
     const std::uint64_t after = OrderOf(read.stamp);
     bool expect_box = false;
     bool model_sync_kept = false;
-    for (auto& s : syncs_) {
+    for (auto it = Unsettled(); it != syncs_.cend(); ++it) {
+      SyncRecord* s = it->get();
       if (s->settled || s->order > after) continue;
       s->settled = true;
       if (Lost(*s)) {
         expect_box = true;
-        unkept_[s->page] = true;
-        // A schedule the recorder did not take is the page's, unsent, in
-        // the editor, unless the user has confirmed a newer one.
-        if (s->schedule && s->schedule_lost && !s->schedule_over && s->confirms_before == confirms_) {
-          schedule_edit_[s->page] = true;
-        }
+        if (s->clock && !s->clock_over) ClockLost(*s);
       } else if (IsModel(s->page) && HasPartsLeft(*s)) {
         model_sync_kept = true;
+      } else if (s->clock && !s->clock_over) {
+        // The recorder's clock took the time written.
+        pc_due_ = true;
+        if (s->custom && !custom_unsent_) custom_kept_ = true;
       }
     }
+    const bool first = reads_since_plug_++ == 0;
+    read_clock_ = read.time;
 
     // The bridge takes the read over; a block of no schedule type leaves
     // the schedule as it was.
@@ -674,51 +771,77 @@ class Sequence {
       const std::unique_ptr<ScheduleData> held = ParseBlocks(read.blocks);
       if (held && held->slots() == confirmed_->slots()) confirmed_.reset();
     }
-    if (model_sync_kept) saved_due_[kS] = saved_due_[kP] = true;
-    // A page whose sync was not kept, which the recorder now holds all of,
-    // has its choice confirmed.
-    for (std::int32_t page : {kS, kP}) {
-      if (stale || !unkept_[page] || unsent_[page] || Awaited(page)) continue;
-      if (!SameCounted(Shown(page), read.settings)) continue;
-      if ((ShowsSchedule(Shown(page)) || schedule_edit_[page]) && !HoldsEditorsSchedule()) continue;
-      unkept_[page] = false;
-      schedule_edit_[page] = false;
-      saved_due_[page] = true;
+    if (stale) return;
+    // What the read showed of each page, as the world stands.
+    if (user_schedule_) {
+      const std::unique_ptr<ScheduleData> held = ParseBlocks(read.blocks);
+      if (held && SameSchedule(held.get(), user_schedule_.get())) {
+        user_schedule_.reset();
+        schedule_from_.clear();
+      }
     }
+    for (std::int32_t page : {kS, kP}) at_read_[page] = SameCounted(Shown(page), read.settings);
+    if (model_sync_kept) kept_since_[kS] = kept_since_[kP] = true;
+    // A read while a model page is shown, with nothing in doubt, shows both
+    // model pages as the recorder holds them.
+    if (!first && IsModel(current_) && !AnyUnsettled()) {
+      for (std::int32_t page : {kS, kP}) {
+        if (HoldsAllShown(page) && !Unconfirmed(page)) read_shown_[page] = true;
+      }
+    }
+    // ... and of the PC source, with no clock sync in doubt.
+    const bool clock_awaited = std::any_of(Unsettled(), syncs_.cend(), [](const auto& s) {
+      return !s->settled && s->clock && !s->clock_over;
+    });
+    if (!first && current_ == kT && !clock_lost_ && !clock_awaited && !(custom_source_ && custom_kept_)) pc_due_ = true;
+  }
+
+  // A clock sync's time did not reach the recorder.
+  void ClockLost(const SyncRecord& sync) {
+    clock_lost_ = true;
+    pc_due_ = false;
+    if (sync.custom) custom_lost_ = true;
+  }
+
+  // The page's own last change (a choice, a confirmed schedule, a sync):
+  // what reads showed of it before counts no more.
+  void Changed(std::int32_t page) {
+    kept_since_[page] = false;
+    read_shown_[page] = false;
+    at_read_[page] = false;
+  }
+
+  // The recorder holds all the page shows: its counted settings and, when it
+  // records by schedule, the schedule its next sync would write (the
+  // editor's).
+  bool HoldsAllShown(std::int32_t page) {
+    if (!SameCounted(Shown(page), recorder_settings_)) return false;
+    return !ShowsSchedule(Shown(page)) || HoldsEditorsSchedule();
+  }
+
+  // The page holds something the recorder has not confirmed: a choice not
+  // shown held by the last read, a schedule confirmed from it or sent by it
+  // not seen on the recorder, a sync still to be checked.
+  bool Unconfirmed(std::int32_t page) {
+    if (Flag(edited_, page) || Flag(confirmed_unsent_, page) || !Flag(at_read_, page)) return true;
+    if (user_schedule_ && schedule_from_.count(page) != 0) return true;
+    // ... or it records by a schedule the recorder does not hold.
+    if (ShowsSchedule(Shown(page)) && !HoldsEditorsSchedule()) return true;
+    return AnyUnsettled();
   }
 
   std::uint64_t OrderOf(SyncTag tag) const {
-    for (auto it = syncs_.rbegin(); it != syncs_.rend(); ++it) {
-      if ((*it)->tag == tag) return (*it)->order;
-    }
-    return 0;
+    return tag == 0 || tag > syncs_.size() ? 0 : syncs_[tag - 1]->order;
   }
 
-  // Something of the page's own is still to be checked.
-  bool Awaited(std::int32_t page) const {
-    bool awaited = false;
-    for (const auto& s : syncs_) {
-      if (s->page != page) continue;
-      awaited |= !s->settled && HasPartsLeft(*s);
-      // Taken over whole: the page follows the sync that took it over.
-      const SyncRecord* follows = s.get();
-      while (follows->taken_by != nullptr) follows = follows->taken_by;
-      if (follows == s.get()) continue;
-      // ... until that one is checked, or, when it failed, until a read
-      // tells what the recorder holds.
-      awaited |= !follows->settled || (follows->refused && reads_ == follows->reads_when_settled);
-    }
-    // A schedule confirmed from the page and sent by the other one is the
-    // page's own until that sync is kept.
-    if (carried_.count(page) != 0) {
-      const SyncRecord& carrier = *carried_.at(page);
-      if (!carrier.settled || carrier.schedule_lost || carrier.refused) awaited = true;
-    }
-    return awaited;
+  // The syncs from the first one not settled on (syncs settle mostly in
+  // the order sent, so the scans stay short with hundreds sent).
+  std::vector<std::unique_ptr<SyncRecord>>::const_iterator Unsettled() {
+    while (settled_before_ < syncs_.size() && syncs_[settled_before_]->settled) ++settled_before_;
+    return syncs_.begin() + static_cast<std::ptrdiff_t>(settled_before_);
   }
-
-  bool AnyUnsettled() const {
-    return std::any_of(syncs_.begin(), syncs_.end(), [](const auto& s) { return !s->settled; });
+  bool AnyUnsettled() {
+    return std::any_of(Unsettled(), syncs_.cend(), [](const auto& s) { return !s->settled; });
   }
 
   bool Flag(const std::map<std::int32_t, bool>& flags, std::int32_t page) const {
@@ -728,6 +851,15 @@ class Sequence {
 
   void CheckPromises() {
     if (::testing::Test::HasFailure()) return;
+    // Nothing changes while the promises are looked at.
+    caching_ = true;
+    struct Forget {
+      Sequence& sequence;
+      ~Forget() {
+        sequence.caching_ = false;
+        sequence.editor_held_.reset();
+      }
+    } forget{*this};
     // 2. The user's choices stay.
     for (const auto& [page, chosen] : choice_) {
       ASSERT_TRUE(SameCounted(Shown(page), chosen)) << "page " << page << " lost its choice\n" << Log();
@@ -735,43 +867,93 @@ class Sequence {
     if (confirmed_) {
       ASSERT_TRUE(SameSchedule(device_schedule_.get(), confirmed_.get())) << "the confirmed schedule was lost\n" << Log();
     }
-    if (!queue_.empty() || !connected_) return;
-    const ScheduleData* held = Held();
+    CheckOptionPage();
+    if (!connected_) {
+      for (std::int32_t page = 0; page < kPageCount; ++page) {
+        if (page != kO) ASSERT_EQ(check_.State(page), kPageDisconnected) << "page " << page << "\n" << Log();
+      }
+      const int custom = check_.CustomTimeState();
+      if (custom_touched_ && custom_unsent_) ASSERT_EQ(custom, kNotSynced) << "custom source\n" << Log();
+      else ASSERT_EQ(custom, kPageDisconnected) << "custom source\n" << Log();
+      return;
+    }
+    // Pages of other models are merely connected.
+    for (std::int32_t page = 0; page < kPageCount; ++page) {
+      if (page != kT && page != kO && !IsModel(page)) {
+        ASSERT_EQ(check_.State(page), kPageConnected) << "page " << page << "\n" << Log();
+      }
+    }
+    // An unsent choice or confirmed schedule says so.
+    for (std::int32_t page : {kS, kP}) {
+      if (Flag(edited_, page) || (Flag(confirmed_unsent_, page) && user_schedule_)) {
+        ASSERT_EQ(check_.State(page), kNotSynced) << "page " << page << " holds something unsent\n" << Log();
+      }
+    }
+    if (custom_unsent_) ASSERT_EQ(check_.CustomTimeState(), kNotSynced) << "an unsent custom time\n" << Log();
+    ASSERT_NE(check_.State(kT), kNotSynced) << "the PC source has no not-synced text\n" << Log();
+    if (!queue_.empty()) return;
+    // Settled: the recorder has worked off every request.
+    const bool settled = reads_since_plug_ > 0 && !AnyUnsettled() && !failed_since_read_;
     for (std::int32_t page : {kS, kP}) {
       const int state = check_.State(page);
-      // 1. Saved: the recorder holds it.
-      if (state == kPageSynced) {
+      // 1. Saved: the recorder holds all it shows.
+      if (state == kSynced) {
         ASSERT_TRUE(SameCounted(Shown(page), recorder_settings_)) << "page " << page << " reads saved\n" << Log();
-        // ... and the schedule it records by, as its last sync sent it.
-        const SyncRecord* last = last_sync_.count(page) != 0 ? last_sync_.at(page) : nullptr;
-        if (last != nullptr && last->schedule && last->settled && ShowsSchedule(Shown(page))) {
-          // (or the one the editor shows, where the recorder holds that)
-          bool holds = held != nullptr && SameSchedule(held, device_schedule_.get());
-          for (const auto& s : syncs_) {
-            if (s->order >= last->order && s->schedule && SameSchedule(held, s->schedule.get())) holds = true;
-          }
-          ASSERT_TRUE(holds) << "page " << page << " reads saved without its schedule\n" << Log();
-        }
+        ASSERT_TRUE(!ShowsSchedule(Shown(page)) || HoldsEditorsSchedule())
+            << "page " << page << " reads saved without the schedule its sync would write\n" << Log();
       }
-      // 4. Showing the recorder's values with nothing of its own awaited.
-      const bool shows_recorder = SameCounted(Shown(page), recorder_settings_);
-      const bool own = Flag(unsent_, page) || Flag(unkept_, page) || Flag(schedule_edit_, page) || Awaited(page);
-      if (!own && shows_recorder) {
-        ASSERT_NE(state, kPageNotSynced) << "page " << page << " shows the recorder but says not in sync\n" << Log();
+      // 4. Not in sync only while it holds something unconfirmed.
+      if (state == kNotSynced) {
+        ASSERT_TRUE(Unconfirmed(page)) << "page " << page << " says not in sync, holding nothing unconfirmed\n"
+                                       << Log();
       }
-      // ... and, after a kept sync of either model page, with nothing
-      // pending at all, it reads saved once a read has shown that.
-      if (Flag(saved_due_, page) && !own && !AnyUnsettled() && !failed_since_read_ && shows_recorder &&
-          (!ShowsSchedule(Shown(page)) || (HoldsEditorsSchedule() && confirms_ == confirms_at_read_))) {
-        ASSERT_EQ(state, kPageSynced) << "page " << page << " holds what the recorder holds but does not read saved\n"
-                                      << Log();
+      // ... and saved wherever the recorder holds what it shows with nothing
+      // in doubt, after a kept sync or a read that showed it.
+      if (settled && (Flag(kept_since_, page) || Flag(read_shown_, page)) && !Unconfirmed(page) &&
+          HoldsAllShown(page) && (!ShowsSchedule(Shown(page)) || confirms_ == confirms_at_read_)) {
+        ASSERT_EQ(state, kSynced) << "page " << page << " holds what the recorder holds but does not read saved\n"
+                                  << Log();
       }
     }
-    // A clock sync whose read-back is lost leaves the page as it was before
-    // it until a read checks it.
-    if (State(kT) == kPageSynced && last_clock_ != nullptr && last_clock_->settled) {
-      ASSERT_LE(std::llabs(clock_ - last_clock_->time), kPromisedClockSlack) << "the clock reads updated\n" << Log();
+    // The editor shows the recorder's schedule unless the user's own has
+    // still to reach it.
+    const ScheduleData* held = Held();
+    if (settled && held != nullptr && !user_schedule_) {
+      ASSERT_TRUE(SameSchedule(held, device_schedule_.get())) << "the editor does not show the recorder's schedule\n"
+                                                             << Log();
     }
+    // The clock: the PC source reads updated only while the last read showed
+    // the recorder's clock near the PC's; the custom one only after a kept
+    // sync of its own time, until the next edit, clock sync or pull.
+    const bool near = std::llabs(read_clock_ - kNow) <= kPromisedClockSlack;
+    const int pc = check_.State(kT), custom = check_.CustomTimeState();
+    if (pc == kSynced) {
+      ASSERT_TRUE(near && std::llabs(clock_ - kNow) <= kPromisedClockSlack) << "the PC source reads updated\n" << Log();
+    }
+    if (settled && near && pc_due_) ASSERT_EQ(pc, kSynced) << "the PC source does not read updated\n" << Log();
+    if (custom == kSynced) ASSERT_TRUE(custom_kept_) << "the custom source reads updated\n" << Log();
+    if (settled && custom_kept_) ASSERT_EQ(custom, kSynced) << "the custom source does not read updated\n" << Log();
+    if (custom == kNotSynced) {
+      const bool custom_awaited = std::any_of(Unsettled(), syncs_.cend(), [](const auto& s) {
+        return !s->settled && s->clock && s->custom && !s->clock_over;
+      });
+      ASSERT_TRUE(custom_unsent_ || custom_lost_ || custom_awaited)
+          << "the custom source says not in sync, holding nothing unconfirmed\n" << Log();
+    }
+  }
+
+  // The Option page against what the configuration file holds.
+  void CheckOptionPage() {
+    const int state = check_.State(kO);
+    const bool shown = connected_ || option_touched_;
+    if (!shown) {
+      ASSERT_EQ(state, kPageDisconnected) << "Option page\n" << Log();
+      return;
+    }
+    if (state == kSynced) ASSERT_EQ(config_, option_shown_) << "the Option page reads saved\n" << Log();
+    if (option_unsent_) ASSERT_EQ(state, kNotSynced) << "the Option page's change is not saved\n" << Log();
+    if (option_saved_) ASSERT_EQ(state, kSynced) << "the Option page's save stored what it shows\n" << Log();
+    if (state == kNotSynced) ASSERT_TRUE(option_unsent_) << "the Option page says not saved\n" << Log();
   }
 
   std::mt19937 rng_;
@@ -812,17 +994,36 @@ class Sequence {
   SyncTag tag_ = 0;
   std::uint64_t sent_ = 0;
   std::vector<std::unique_ptr<SyncRecord>> syncs_;
+  std::size_t settled_before_ = 0;  // syncs_ before this one are all settled
+  std::optional<bool> editor_held_;  // while the promises are looked at
+  bool caching_ = false;
   std::map<std::int32_t, SettingsRecord> choice_;
   std::unique_ptr<ScheduleData> confirmed_;
   int confirms_ = 0;
-  std::map<std::int32_t, bool> unsent_, unkept_, schedule_edit_;
-  // A model sync was kept, or the page's not kept one confirmed, and nothing
-  // was sent or chosen on the page since.
-  std::map<std::int32_t, bool> saved_due_;
-  std::map<std::int32_t, const SyncRecord*> last_sync_;
-  // A sync of another page that took a page's confirmed schedule along.
-  std::map<std::int32_t, const SyncRecord*> carried_;
-  const SyncRecord* last_clock_ = nullptr;
+
+  // What the world says of each model page: changed since its last sync, a
+  // schedule confirmed from it and not sent, shown held by the last read,
+  // a model sync kept since its last change, a read that showed it with
+  // nothing in doubt since.
+  std::map<std::int32_t, bool> edited_, confirmed_unsent_, at_read_, kept_since_, read_shown_;
+  // The last schedule the user confirmed or a sync sent, until a read shows
+  // the recorder holding it, and the pages it came from.
+  std::unique_ptr<ScheduleData> user_schedule_;
+  std::set<std::int32_t> schedule_from_;
+  int reads_since_plug_ = 0;
+  std::int64_t read_clock_ = 0;  // the recorder's clock at the last read
+  // The clock: a clock sync's time taken or a read while the page was shown
+  // since the last one lost; the last one lost; a custom time changed and
+  // not sent, its last sync taken (no edit or clock sync since) or lost;
+  // changed since the recorder went.
+  bool pc_due_ = false, clock_lost_ = false;
+  bool custom_unsent_ = false, custom_kept_ = false, custom_lost_ = false, custom_touched_ = false;
+  // The Option page: language and mode shown, and as the configuration file
+  // holds them; changed or a save failed since the last save that stored
+  // them; the last save stored them; changed or saved since the recorder went.
+  std::pair<int, int> option_shown_{2, 0}, config_{2, 0};
+  bool option_unsent_ = false, option_saved_ = false, option_touched_ = false;
+  std::int32_t mode_ = kSettingsModeExpress;
 };
 
 std::uint32_t BaseSeed() {
@@ -1169,6 +1370,128 @@ TEST(SyncCheckSequences, PageNotKeptReadsSavedOnceTheOtherPageSyncsTheSameBytes)
     // It keeps its values either way.
     EXPECT_TRUE(SameCounted(s.ShownOn(kS), custom)) << s.Log();
     EXPECT_EQ(s.State(kS), changed_since ? kNotSynced : kSynced) << s.Log();
+  }
+}
+
+// The Date Time page's two sources and the Option page.
+
+TEST(SyncCheckClock, ThePcSourceReadsUpdatedOnlyWhileARecorderClockIsNearThePcs) {
+  struct Case {
+    std::int64_t off;  // the recorder's clock from the PC's
+    bool updated;
+  };
+  const Case cases[] = {{0, true}, {5, true}, {-5, true}, {6, false}, {-6, false}, {-450000000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.off);
+    Sequence s(8);
+    s.SetClock(Sequence::PcNow() + c.off);
+    s.Plug();
+    s.Show(kT);
+    s.DeviceChange();
+    s.Drain();
+    ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+    EXPECT_EQ(s.PcState(), c.updated ? kSynced : kPageConnected) << s.Log();
+    // A custom source nothing was sent from is merely connected.
+    EXPECT_EQ(s.CustomState(), kPageConnected) << s.Log();
+  }
+}
+
+TEST(SyncCheckClock, TheCustomSourceReadsUpdatedOnlyAfterAKeptSyncOfItsOwnTime) {
+  Sequence s(9);
+  s.SetClock(Sequence::PcNow());
+  s.Plug();
+  s.Show(kT);
+  s.DeviceChange();
+  s.Drain();
+  EXPECT_EQ(s.PcState(), kSynced);
+  s.CustomTime(2015);
+  EXPECT_EQ(s.CustomState(), kNotSynced);
+  EXPECT_EQ(s.PcState(), kSynced);
+  s.Sync(Behaviour{});
+  s.Drain();
+  ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+  // The recorder's clock holds the custom time, years from the PC's.
+  EXPECT_EQ(s.CustomState(), kSynced) << s.Log();
+  EXPECT_EQ(s.PcState(), kPageConnected) << s.Log();
+  s.CustomTime(2016);
+  EXPECT_EQ(s.CustomState(), kNotSynced) << s.Log();
+  // A kept sync of the PC's time leaves the unsent custom time unsent.
+  s.PcSource();
+  s.Sync(Behaviour{});
+  s.Drain();
+  ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+  EXPECT_EQ(s.PcState(), kSynced) << s.Log();
+  EXPECT_EQ(s.CustomState(), kNotSynced) << s.Log();
+  // ... which stays the program's over a pull.
+  s.Pull();
+  EXPECT_EQ(s.CustomState(), kPageDisconnected) << s.Log();
+  s.Plug();
+  EXPECT_EQ(s.CustomState(), kNotSynced) << s.Log();
+  s.CustomSource();
+  s.Sync(Behaviour{});
+  s.Drain();
+  EXPECT_EQ(s.CustomState(), kSynced) << s.Log();
+  s.PcSource();
+  s.Sync(Behaviour{});
+  s.Drain();
+  ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+  EXPECT_EQ(s.CustomState(), kPageConnected) << s.Log();
+}
+
+TEST(SyncCheckOption, TheOptionPageReadsSavedOnlyOnceASaveStoredWhatItShows) {
+  Sequence s(10);
+  s.Plug();
+  s.Show(kO);
+  s.DeviceChange();
+  s.Drain();
+  // A read says nothing of what the configuration holds.
+  EXPECT_EQ(s.OptionState(), kPageConnected) << s.Log();
+  s.ChangeOption(false, 1);
+  EXPECT_EQ(s.OptionState(), kNotSynced);
+  // The change outlives the recorder.
+  s.Pull();
+  EXPECT_EQ(s.OptionState(), kPageDisconnected);
+  s.Plug();
+  EXPECT_EQ(s.OptionState(), kNotSynced) << s.Log();
+  s.DeviceChange();
+  s.Drain();
+  EXPECT_EQ(s.OptionState(), kNotSynced) << s.Log();
+  // A save that stored nothing is no save.
+  s.SaveOption(true);
+  EXPECT_EQ(s.OptionState(), kNotSynced);
+  s.SaveOption(false);
+  EXPECT_EQ(s.OptionState(), kSynced);
+  s.Pull();
+  s.Plug();
+  EXPECT_EQ(s.OptionState(), kSynced) << s.Log();
+  ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+}
+
+TEST(SyncCheckSequences, APageThatRecordsByScheduleIsNotSavedWhileTheOtherHoldsAConfirmedSchedule) {
+  for (const bool by_schedule : {true, false}) {
+    SCOPED_TRACE(by_schedule ? "records by schedule" : "records without");
+    Sequence s(11);
+    ScheduleData old(3);
+    SlotConfig task;
+    task.field[kSlotRecording] = 1;
+    old.SetSlot(0, task);
+    s.StoreSchedule(old);
+    s.Plug();
+    s.Show(kP);
+    s.Choose(by_schedule ? 0x201 : 0x001);
+    s.Sync(Behaviour{});
+    s.Drain();
+    EXPECT_EQ(s.State(kP), kSynced) << s.Log();
+    s.Show(kS);
+    s.Confirm(70);
+    EXPECT_EQ(s.State(kS), kNotSynced) << s.Log();
+    s.Show(kP);
+    for (int read = 0; read < 2; ++read) {
+      s.DeviceChange();
+      s.Drain();
+      ASSERT_FALSE(::testing::Test::HasFailure()) << s.Log();
+      EXPECT_EQ(s.State(kP), by_schedule ? kPageConnected : kSynced) << s.Log();
+    }
   }
 }
 

@@ -1347,3 +1347,75 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StateBeforePlugCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A read while the Date Time page is shown says "Date Time Updated" only for
+// a recorder's clock near the PC's, and only for the PC source; the Option
+// page's change outlives the recorder until a save stores it.
+
+namespace {
+
+struct ClockReadCase {
+  const char* what;
+  bool years_off;  // the recorder's clock reads 2011
+  bool custom;     // the custom source is selected
+  const char* status;
+};
+void PrintTo(const ClockReadCase& c, std::ostream* os) { *os << c.what; }
+
+class ClockReadTest : public ProgramTest, public ::testing::WithParamInterface<ClockReadCase> {};
+
+TEST_P(ClockReadTest, AReadWhileTheDateTimePageIsShownSaysUpdatedOnlyForTheClockItShows) {
+  const ClockReadCase& c = GetParam();
+  SimulatedRecorder recorder("K53");
+  if (c.years_off) {
+    SimulatedRecorder::ClockPage clock{};
+    PutU32(clock.data(), 1309514400u);  // 2011-07-01
+    recorder.set_clock_page(clock);
+  }
+  Start();
+  PlugAndWait(recorder);
+  ASSERT_EQ(frame()->GetCurrentPage(), kPageTime);
+  if (c.custom) {
+    timePage()->GetCustomRadio()->SetValue(true);
+    SendCommand(timePage()->GetCustomRadio(), wxEVT_RADIOBUTTON);
+  }
+  ASSERT_EQ(StatusText(), "DVR Connected");
+  frame()->GetBridge()->read_again();
+  ASSERT_NO_FATAL_FAILURE(AwaitQuiet(frame()));
+  EXPECT_EQ(StatusText(), c.status);
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, ClockReadTest,
+    ::testing::Values(ClockReadCase{"PcSourceClockRight", false, false, "Date Time Updated"},
+                      ClockReadCase{"PcSourceClockYearsOff", true, false, "DVR Connected"},
+                      ClockReadCase{"CustomSourceNothingSent", false, true, "DVR Connected"}),
+    [](const ::testing::TestParamInfo<ClockReadCase>& info) { return std::string(info.param.what); });
+
+TEST_F(ProgramTest, AnOptionChangeOutlivesAPullUntilASaveStoresIt) {
+  Start();
+  PlugAndWait(SimulatedRecorder("K53"));
+  ClickTab(kTabOption);
+  app_pageOption* option = optionPage();
+  ASSERT_NE(option, nullptr);
+  option->GetModeBox()->SetSelection(1);
+  SendCommand(option->GetModeBox(), wxEVT_COMBOBOX, 1);
+  EXPECT_EQ(StatusText(), "Option Not Saved");
+  Pull();
+  ASSERT_TRUE(WaitForStatus("DVR Disconnected")) << StatusText();
+  Plug(SimulatedRecorder("K53"));
+  ASSERT_TRUE(gui_test::WaitFor([&] { return frame()->GetBanner()->GetModelText() == "K53"; }, kLongWaitMs));
+  ASSERT_NO_FATAL_FAILURE(AwaitQuiet(frame()));
+  EXPECT_EQ(StatusText(), "Option Not Saved");
+  // A later read while the page is shown stores nothing either.
+  frame()->GetBridge()->read_again();
+  ASSERT_NO_FATAL_FAILURE(AwaitQuiet(frame()));
+  EXPECT_EQ(StatusText(), "Option Not Saved");
+  ClickSync();
+  EXPECT_EQ(StatusText(), "Option Saved");
+  EXPECT_TRUE(catcher_->seen.empty());
+}
+
+}  // namespace

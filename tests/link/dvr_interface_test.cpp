@@ -845,8 +845,11 @@ TEST_F(DvrInterfaceTest, FaultyReadsAreRetriedAndNeverPassedOnAsTheRecordersPage
 TEST_F(DvrInterfaceTest, FullReadsNameTheLastWriteAndTheirClocksReadBack) {
   start();
   SimulatedRecorder recorder = old_recorder();
-  const DeviceRecord first = connect('E', recorder);
-  EXPECT_EQ(first.information[kRecordTagByte], 0);
+  const std::size_t plugged = bridge.size();
+  connect('E', recorder);
+  const auto first = bridge.wait_for(MSG_DATA_READ, 'E', plugged);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(bridge.at(*first).stamp(), 0u);
   auto read_after = [&](std::int32_t id, DeviceRecord r) {
     const std::size_t from = bridge.size();
     send(id, r);
@@ -867,7 +870,7 @@ TEST_F(DvrInterfaceTest, FullReadsNameTheLastWriteAndTheirClocksReadBack) {
   DeviceRecord clock = tagged(7);
   clock.time = 1900000000;
   const link_test::Received after_clock = read_after(MSG_WRITE_TIME, clock);
-  EXPECT_EQ(after_clock.record().information[kRecordTagByte], 7);
+  EXPECT_EQ(after_clock.stamp(), 7);
   EXPECT_EQ(after_clock.clock().write_tag, 7);
   EXPECT_EQ(after_clock.clock().written, 1900000000);
   EXPECT_GE(after_clock.clock().ms_since_write, 200);
@@ -882,7 +885,7 @@ TEST_F(DvrInterfaceTest, FullReadsNameTheLastWriteAndTheirClocksReadBack) {
   std::memcpy(settings.settings, new_settings.data(), new_settings.size());
   for (const link_test::Received& read : {read_after(MSG_WRITE_SETTINGS, settings),
                                           read_after(MSG_READ_ALL, record_for('E'))}) {
-    EXPECT_EQ(read.record().information[kRecordTagByte], 8);
+    EXPECT_EQ(read.stamp(), 8);
     EXPECT_EQ(read.clock().write_tag, 7);
     EXPECT_EQ(read.clock().written, 1900000000);
   }
@@ -900,7 +903,7 @@ TEST_F(DvrInterfaceTest, FullReadsNameTheLastWriteAndTheirClocksReadBack) {
   EXPECT_EQ(bridge.at(*failed).payload, (std::vector<std::uint8_t>{'E', 9}));
   settle();
   const link_test::Received later = read_after(MSG_READ_ALL, record_for('E'));
-  EXPECT_EQ(later.record().information[kRecordTagByte], 9);
+  EXPECT_EQ(later.stamp(), 9);
   EXPECT_EQ(later.clock().write_tag, 0);
 }
 
@@ -922,7 +925,7 @@ TEST_F(DvrInterfaceTest, TagsWiderThanAByteComeBackWhole) {
   };
   start();
   SimulatedRecorder recorder = old_recorder();
-  connect('E', recorder);
+  const DeviceRecord plugged = connect('E', recorder);
   auto tagged = [&](SyncTag tag) {
     DeviceRecord r = record_for('E');
     put_sync_tag(r, tag);
@@ -939,7 +942,9 @@ TEST_F(DvrInterfaceTest, TagsWiderThanAByteComeBackWhole) {
     settle();
     EXPECT_EQ(bridge.at(*read).stamp(), tag);
     EXPECT_EQ(bridge.at(*read).clock().write_tag, tag);
-    EXPECT_EQ(bridge.at(*read).record().information[kRecordTagByte], 0x07);
+    // The information page comes back as the recorder answered it: the tag
+    // goes beside the record, not into it.
+    EXPECT_EQ(bridge.at(*read).record().information[kRecordTagByte], plugged.information[kRecordTagByte]);
   }
   recorder.inject_fault(Fault::kCheckCondition, true, kPageSettings);
   std::size_t from = bridge.size();
@@ -1136,7 +1141,7 @@ TEST_F(DvrInterfaceTest, AFailedWriteEndsOnlyTheReadBacksOfItsOwnSync) {
     ASSERT_EQ(reads.size(), c.reads.size());
     for (std::size_t i = 0; i < reads.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(reads[i].record().information[kRecordTagByte], c.reads[i].tag);
+      EXPECT_EQ(reads[i].stamp(), c.reads[i].tag);
       EXPECT_EQ(reads[i].record().time, c.reads[i].time);
       if (c.reads[i].time == kNewTime) {
         EXPECT_EQ(reads[i].clock().write_tag, kT2);
