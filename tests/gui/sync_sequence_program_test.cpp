@@ -19,7 +19,7 @@
 //     shows. A sync of the page not kept stays its own until a later read
 //     shows the recorder holding all it shows; a schedule it sent and the
 //     recorder did not keep, until the page or a schedule is synced again.
-// The Date Time page's two sources and the Option page are judged the same
+// The Date Time page's two sources (each while it is shown) and the Option page are judged the same
 // way, by what the test knows of the world alone: the recorder's clock
 // against the PC's, the custom dates the user set and sent and how the
 // recorder took each clock write (the PC source reads updated only with the
@@ -1831,11 +1831,14 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   // user's custom dates and the clock syncs as the recorder took them.
   void CheckTimePage() {
     app_pageTime* time = TimePage();
-    const int pc = time->GetPcState();
-    const int custom = time->GetCustomState();
-    if (Current() == kPageTime && StatusText() != StatusOf(kPageTime, time->IsCustomSource() ? custom : pc))
-      Fail(1, "the Date Time page's status reads \"" + StatusText() + "\" for its " +
-                  (time->IsCustomSource() ? "custom" : "PC") + " source's " + StateName(time->IsCustomSource() ? custom : pc));
+    // The source the user sees; the other one is judged once it is chosen,
+    // which shows the check's state for it.
+    const bool customShown = time->IsCustomSource();
+    const int pc = customShown ? kAny : time->GetPcState();
+    const int custom = customShown ? time->GetCustomState() : kAny;
+    if (Current() == kPageTime && StatusText() != StatusOf(kPageTime, customShown ? custom : pc))
+      Fail(1, "the Date Time page's status reads \"" + StatusText() + "\" for its " + (customShown ? "custom" : "PC") +
+                  " source's " + StateName(customShown ? custom : pc));
     // A clock sync whose read-backs broke off leaves the page to the next read.
     const bool clockDoubt =
         std::any_of(syncs_.begin(), syncs_.end(), [](const SyncPtr& s) { return s->clock && !s->checked && !s->refused; });
@@ -1851,7 +1854,8 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       Fail(1, "the PC source reads \"Date Time Updated\", but " + clockText);
     if (pc == kPageNotSynced) Fail(4, "the PC source says \"Custom Time Not Sync\"");
     const SyncPtr& last = lastClock_;
-    if (last && !last->customTime && last->clockLanded && last->kept && last->checked && settled && pc != kPageSynced)
+    if (!customShown && last && !last->customTime && last->clockLanded && last->kept && last->checked && settled &&
+        pc != kPageSynced)
       Fail(4, "the PC source's sync #" + std::to_string(last->number) + " was kept " + std::to_string(last->clockSkew) +
                   " s off and read back, but the source reads " + StateName(pc));
 
@@ -1868,10 +1872,10 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
                                             : "its sync #" + std::to_string(last->number) + " was not kept (" + clockText + ")"));
     if (custom == kPageNotSynced && !customUnsent_ && !customUnsentPulled_ && !customUnconfirmed_)
       Fail(4, "the custom source says \"Custom Time Not Sync\", though its custom date was sent and kept");
-    if (customUnsent_ && !customUnsentPulled_ && custom != kPageNotSynced)
+    if (customShown && customUnsent_ && !customUnsentPulled_ && custom != kPageNotSynced)
       Fail(2, "the custom date changed and not sent is gone without \"Custom Time Not Sync\": the custom source reads " +
                   std::string(StateName(custom)));
-    if (customHeld && last->clockLanded && last->checked && settled && custom != kPageSynced)
+    if (customShown && customHeld && last->clockLanded && last->checked && settled && custom != kPageSynced)
       Fail(4, "the custom source's sync #" + std::to_string(last->number) + " was kept and read back, but it reads " +
                   StateName(custom));
   }
