@@ -19,6 +19,24 @@
 //     shows. A sync of the page not kept stays its own until a later read
 //     shows the recorder holding all it shows; a schedule it sent and the
 //     recorder did not keep, until the page or a schedule is synced again.
+// The Date Time page's two sources (each while it is shown) and the Option page are judged the same
+// way, by what the test knows of the world alone: the recorder's clock
+// against the PC's, the custom dates the user set and sent and how the
+// recorder took each clock write (the PC source reads updated only with the
+// clock within 5 s of the PC's; the custom source only after a kept sync of
+// the date it shows, until a clock sync, an edit or a pull; an unsent custom
+// date says "Custom Time Not Sync"); the Option page's boxes against the
+// configuration file, with saves that fail where its path is a folder ("Option
+// Saved" only while the file holds what the boxes show, "Option Not Saved"
+// after a change until a save stores it, never merely "DVR Connected" while
+// the recorder is out, and a failed save's warning naming the file and the
+// reason). A model page that shows scheduled recording reads saved only while
+// the recorder holds the schedule its sync would write, and after a plug the
+// editor shows the recorder's schedule. Every run reaches both model pages'
+// syncs and confirmations, a mode switch, both clock sources edited, switched
+// and synced with the clock kept within, at and past 5 s, and the Option
+// page's language and saves, failing ones included: what the draws leave out
+// is done after them.
 // BRELVO_SEQUENCE_SEED picks the seed of a run; a failure prints the seed and
 // every step so far, with the parameters each one drew. BRELVO_SEQUENCE_TRACE
 // prints every step as it runs.
@@ -28,14 +46,20 @@
 #include <wx/hyperlink.h>
 #include <wx/radiobut.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -79,8 +103,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::uint64_t kDefaultSeed = 20261216;
 constexpr std::uint64_t kMoreSeeds[] = {7, 4242};
 // Steps of a run on each seed.
-constexpr int kK53Steps = 180;
-constexpr int kKtv86Steps = 140;
+constexpr int kK53Steps = 200;
+constexpr int kKtv86Steps = 170;
 constexpr int kAny = -100;   // a step parameter drawn when the step runs
 constexpr int kPcTime = -1;  // a clock sync of the PC's time
 constexpr int kClockSlackSeconds = 5;
@@ -212,7 +236,12 @@ struct Behaviour {
 
 // kBurst: syncs of a model page as fast as the test can click, on a slow
 // recorder, more of them than a byte counts.
-enum class Kind { kChoose, kEditSchedule, kSync, kClockSync, kDeviceChange, kModuleRead, kPull, kPlug, kSwitchMode, kTab, kBurst };
+// kTimeEdit: the Date Time page's source or custom date changed, nothing
+// sent; kOption: the Option page's boxes changed, saved or not.
+enum class Kind {
+  kChoose, kEditSchedule, kSync, kClockSync, kDeviceChange, kModuleRead, kPull, kPlug, kSwitchMode, kTab, kBurst,
+  kTimeEdit, kOption
+};
 // What the user does after a sync, before it settles.
 enum class Then { kNone, kClockSync, kOtherModeSync, kModelSync, kSamePageSync, kToOption, kToDateTime, kPull };
 constexpr int kScheduleOff = -2;  // a follow-up's choice: scheduled recording off
@@ -220,6 +249,13 @@ constexpr int kScheduleOff = -2;  // a follow-up's choice: scheduled recording o
 // A plug: the recorder as it was pulled, one without a stored schedule, or
 // the same one with its schedule blocks cleared.
 constexpr int kSameRecorder = 0, kFreshRecorder = 1, kClearedBlocks = 2;
+// A plug of the same recorder with its clock set this far off the PC's.
+constexpr int kClockOffPlug = 3;
+
+// The Option page's save: none, one that stores, one whose configuration
+// path is a folder.
+constexpr int kNoSave = 0, kSave = 1, kFailingSave = 2;
+constexpr int kToggle = -3;  // kOption: the other settings mode
 
 constexpr int kBurstDelayMs = 12;
 constexpr int kBurstSyncs = 265;
@@ -227,8 +263,14 @@ constexpr int kBurstSyncs = 265;
 struct Step {
   explicit Step(Kind k) : kind(k) {}
   Kind kind;
-  int a = kAny;  // kChoose: byte (Settings page) or profile; kEditSchedule: first slot; kClockSync: custom day; kPlug: which recorder
-  int b = kAny;  // kChoose: code; kEditSchedule: slots (0: Cancel)
+  // kChoose: byte (Settings page) or profile; kEditSchedule: first slot;
+  // kClockSync, kTimeEdit: custom day (kPcTime: the PC source); kPlug: which
+  // recorder; kOption: language (-1: unchanged)
+  int a = kAny;
+  // kChoose: code; kEditSchedule: slots (0: Cancel); kPlug: clock offset;
+  // kOption: mode (-1: unchanged, kToggle)
+  int b = kAny;
+  int save = kNoSave;  // kOption, kSwitchMode; kEditSchedule: kSave to switch the mode first
   Behaviour recorder;
   Then then = Then::kNone;
   int thenA = kAny, thenB = kAny;  // the follow-up's choice (-1: none), or its clock day
@@ -250,8 +292,17 @@ Step Sync(Behaviour b = {}, Then then = Then::kNone, int thenA = kAny, int thenB
 Step ClockSync(int day, Behaviour b = {}) { Step s(Kind::kClockSync); s.a = day; s.recorder = b; return s; }
 Step Read() { return Step(Kind::kModuleRead); }
 Step DeviceChange() { return Step(Kind::kDeviceChange); }
-Step SwitchMode() { return Step(Kind::kSwitchMode); }
+Step SwitchMode(int save = kSave) { Step s(Kind::kSwitchMode); s.save = save; return s; }
 Step Tab(int tab) { Step s(Kind::kTab); s.tab = tab; return s; }
+Step TimeEdit(int day) { Step s(Kind::kTimeEdit); s.a = day; return s; }
+Step Option(int language, int mode, int save) {
+  Step s(Kind::kOption);
+  s.a = language;
+  s.b = mode;
+  s.save = save;
+  return s;
+}
+Step PlugIn(int which, int clockOff = 0) { Step s(Kind::kPlug); s.a = which; s.b = clockOff; return s; }
 
 struct ModelCase {
   const char* name;
@@ -272,6 +323,10 @@ struct SentSyncRecord {
   bool clock = false;
   std::int64_t clockTime = 0;
   bool customTime = false;
+  // Its clock write reached the recorder's clock (neither dropped nor
+  // refused), kept this many seconds off what it sent.
+  bool clockLanded = false;
+  std::int64_t clockSkew = 0;
   SteadyClock::time_point sentAt;
   // Parts a later sync wrote again: their failure need not be told any more.
   bool settingsReplaced = false, scheduleReplaced = false, clockReplaced = false;
@@ -359,6 +414,12 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     syncsSent_ = 0;
     burstAt_ = 0;
     burstDone_ = false;
+    clockOffsetKnown_ = false;
+    customDateSet_ = customUnsent_ = customUnsentPulled_ = customUnconfirmed_ = false;
+    optionChanged_ = optionFailed_ = optionSavedNow_ = false;
+    storedLanguage_ = 2;  // en_US
+    modeAtSave_ = model.mode;
+    reached_.clear();
     WriteConfig(std::string("CurrentLanguage=text:en_US\nCurrentSettingsMode=number:") +
                 std::to_string(model.mode) + "\n");
     Start();
@@ -382,6 +443,61 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     // Once a run, more syncs in flight than a byte counts.
     burstAt_ = stepNumber_ + 1 + Draw(count);
     for (int i = 0; i < count && !failed_; ++i) ASSERT_NO_FATAL_FAILURE(Run(NextStep()));
+    // Whatever the draws left out is done now, so each run reaches every kind.
+    for (const char* kind : kKinds) {
+      if (failed_ || reached_.count(kind) != 0) continue;
+      Note(std::string("(not reached yet: ") + kind + ")");
+      if (std::getenv("BRELVO_SEQUENCE_TRACE") != nullptr)
+        std::fprintf(stderr, "[%s seed %llu] not reached yet: %s\n", model_.name, static_cast<unsigned long long>(seed_), kind);
+      for (const Step& step : StepsToReach(kind)) {
+        if (failed_) break;
+        if (!Connected()) {
+          ASSERT_NO_FATAL_FAILURE(Run(PlugIn(kSameRecorder)));
+        }
+        ASSERT_NO_FATAL_FAILURE(Run(step));
+      }
+    }
+    for (const char* kind : kKinds) {
+      if (!failed_ && reached_.count(kind) == 0)
+        ADD_FAILURE() << model_.name << ", seed " << seed_ << ": the run never reached " << kind << "\nsteps:\n" << Sequence();
+    }
+  }
+
+  // What every run reaches: both model pages' syncs and confirmations, the
+  // settings mode switched, both Date Time sources edited, switched and
+  // synced with the clock kept right, at the tolerance's edge or past it,
+  // and the Option page's language, saves and a failing save.
+  static constexpr const char* kKinds[] = {
+      "a Custom page sync", "an Express page sync", "a schedule confirmed on the Custom page",
+      "a schedule confirmed on the Express page", "the settings mode switched", "a PC time sync", "a custom time sync",
+      "a custom date changed", "the time source switched", "a clock kept 5 s off or less", "a clock kept 6 s off",
+      "a language chosen", "an option save", "an option save that fails"};
+
+  void Reach(const std::string& kind) { reached_.insert(kind); }
+
+  std::vector<Step> StepsToReach(const std::string& kind) {
+    const bool custom = frame()->GetSettingsMode() == kSettingsModeCustom;
+    auto inMode = [&](bool wantCustom, std::vector<Step> steps) {
+      if (wantCustom != custom) steps.insert(steps.begin(), Option(-1, wantCustom ? kSettingsModeCustom : kSettingsModeExpress, kSave));
+      return steps;
+    };
+    if (kind == "a Custom page sync") return inMode(true, {Choose(kAny), Sync()});
+    if (kind == "an Express page sync") return inMode(false, {Choose(kAny), Sync()});
+    if (kind == "a schedule confirmed on the Custom page") return inMode(true, {Edit(kAny, kAny)});
+    if (kind == "a schedule confirmed on the Express page") return inMode(false, {Edit(kAny, kAny)});
+    if (kind == "the settings mode switched") return {SwitchMode()};
+    if (kind == "a PC time sync") return {ClockSync(kPcTime)};
+    if (kind == "a custom time sync") return {ClockSync(Draw(4700))};
+    if (kind == "a custom date changed") return {TimeEdit(Draw(4700))};
+    if (kind == "the time source switched") return {TimeEdit(Draw(4700)), TimeEdit(kPcTime)};
+    if (kind == "a clock kept 5 s off or less" || kind == "a clock kept 6 s off") {
+      Behaviour b;
+      b.clockSkew = (kind == "a clock kept 6 s off" ? 6 : 5) * (Chance(50) ? 1 : -1);
+      return {ClockSync(kPcTime, b)};
+    }
+    if (kind == "a language chosen") return {Option((storedLanguage_ + 1 + Draw(kLanguageCount - 1)) % kLanguageCount, -1, kSave)};
+    if (kind == "an option save") return {Option(-1, -1, kSave)};
+    return {Option(-1, -1, kFailingSave)};
   }
 
   // ---- steps ------------------------------------------------------------
@@ -391,11 +507,18 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
 
   Step NextStep() {
     if (!Connected()) {
-      if (!Chance(80)) return SwitchMode();
-      // Now and then a recorder that stores no schedule.
-      Step s(Kind::kPlug);
-      s.a = Chance(30) ? (Chance(50) ? kFreshRecorder : kClearedBlocks) : kSameRecorder;
-      return s;
+      if (Chance(10)) return SwitchMode(Chance(15) ? kFailingSave : kSave);
+      if (Chance(12)) return Option(kAny, kAny, Chance(50) ? kNoSave : Chance(70) ? kSave : kFailingSave);
+      // Now and then a recorder that stores no schedule, or one whose clock
+      // is right or seconds off.
+      const int roll = Draw(100);
+      if (roll < 15) return PlugIn(kFreshRecorder);
+      if (roll < 30) return PlugIn(kClearedBlocks);
+      if (roll < 50) {
+        static const int kOffsets[] = {0, 2, -2, 40, -40, 2 * 366 * 86400};
+        return PlugIn(kClockOffPlug, kOffsets[Draw(6)]);
+      }
+      return PlugIn(kSameRecorder);
     }
     if (!burstDone_ && burstAt_ > 0 && stepNumber_ + 1 >= burstAt_) return Step(Kind::kBurst);
     if (IsModelPage(Current()) && Shown(Current())[kSettingAutoOnOff] == kAutoOnOffScheduled &&
@@ -416,9 +539,14 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       return s;
     }
     const int roll = Draw(100);
-    if (roll < 30) return Step(Kind::kChoose);
-    if (roll < 38) return Step(Kind::kEditSchedule);
-    if (roll < 62) {
+    if (roll < 26) return Step(Kind::kChoose);
+    if (roll < 34) {
+      // Now and then from the model's other page, the one shown left as it is.
+      Step s(Kind::kEditSchedule);
+      if (Chance(40)) s.save = kSave;
+      return s;
+    }
+    if (roll < 55) {
       if (refusal_ < 0 && (Current() == kPageTime || IsModelPage(Current())) && Chance(20)) {
         // A sync the recorder drops part of (what the page shows and the
         // recorder does not hold, where there is such a part), still awaited
@@ -469,12 +597,14 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       }
       return s;
     }
-    if (roll < 72) return ClockSync(kAny, RandomBehaviour(true));
-    if (roll < 78) return DeviceChange();
+    if (roll < 66) return ClockSync(kAny, RandomBehaviour(true));
+    if (roll < 71) return TimeEdit(kAny);
+    if (roll < 76) return Option(kAny, kAny, Chance(40) ? kNoSave : Chance(70) ? kSave : kFailingSave);
+    if (roll < 80) return DeviceChange();
     if (roll < 84) return Read();
-    if (roll < 90) return SwitchMode();
-    if (roll < 94) return Tab(Chance(50) ? kTabDateTime : kTabOption);
-    if (roll < 97) return Step(Kind::kPull);
+    if (roll < 89) return SwitchMode(Chance(15) ? kFailingSave : kSave);
+    if (roll < 92) return Tab(Chance(50) ? kTabDateTime : kTabOption);
+    if (roll < 96) return Step(Kind::kPull);
     Step s = Sync(Behaviour{15});
     s.then = Then::kPull;
     return s;
@@ -515,12 +645,12 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     return b;
   }
 
-  // How far off a clock write is kept: within the program's 5 s and just
-  // outside them (with room for the second the times are taken to), then
-  // minutes and hours.
+  // How far off a clock write is kept: within the program's 5 s, at its
+  // edge and just past it, then minutes and hours.
   std::int64_t RandomSkew() {
-    static const std::int64_t kSkews[] = {3, -3, 7, -7, 75, -1800, 3 * 3600, -9 * 3600};
-    return kSkews[Draw(8)];
+    static const std::int64_t kSkews[] = {5, -5, 6, -6, 3, -3, 7, -7, 75, -1800, 3 * 3600, -9 * 3600};
+    // Half of them at the edge.
+    return kSkews[Draw(Chance(50) ? 4 : 12)];
   }
 
   static std::string Describe(const Behaviour& b) {
@@ -545,12 +675,16 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     ++stepNumber_;
     stepBoxes_ = catcher_->seen.size();
     expectedChooseBoxes_ = 0;
+    expectedRestartBoxes_ = 0;
+    expectedSaveWarnings_ = 0;
+    pluggedNow_ = false;
     noCardAllowed_ = false;
     stepSyncs_.clear();
     dropFrom_ = 0;
     recorder_.clear_log();
     TakeSnapshot(stepStart_);
     drop_ = -1;
+    stepSkew_ = 0;
     text_.clear();
     // Faults of earlier steps still waiting in the recorder belong to the log.
     if (refusal_ >= 0) Say(std::string("(a refusal of a ") + PageName(refusal_) + " write still waits)");
@@ -562,6 +696,10 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
         break;
       case Kind::kEditSchedule:
         if (!ToModelPage()) break;
+        if (step.save == kSave) {
+          DoSwitchMode();
+          ClickTab(kTabSettings);
+        }
         ASSERT_NO_FATAL_FAILURE(DoEdit(step.a, step.b));
         break;
       case Kind::kSync:
@@ -584,13 +722,19 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
         EXPECT_TRUE(WaitForStatus("DVR Disconnected")) << StatusText();
         break;
       case Kind::kPlug:
-        ASSERT_NO_FATAL_FAILURE(DoPlug(step.a));
+        ASSERT_NO_FATAL_FAILURE(DoPlug(step.a, step.b));
+        break;
+      case Kind::kTimeEdit:
+        DoTimeEdit(step.a);
+        break;
+      case Kind::kOption:
+        DoOption(step.a, step.b, step.save);
         break;
       case Kind::kBurst:
         DoBurst();
         break;
       case Kind::kSwitchMode:
-        DoSwitchMode();
+        DoSwitchMode(step.save);
         ClickTab(kTabSettings);
         break;
       case Kind::kTab:
@@ -807,20 +951,106 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     if (const ScheduleData* schedule = frame()->GetDeviceState().schedule()) {
       confirmed_ = std::make_unique<ScheduleData>(*schedule);
       confirmedFrom_ = id;
+      Reach(id == row_->settings_page ? "a schedule confirmed on the Custom page" : "a schedule confirmed on the Express page");
       tracks_[id].unsent = true;
       tracks_[id].scheduleEdit = true;
     }
   }
 
-  void DoSwitchMode() {
+  // The other settings mode, saved (the mode changes even where the save fails).
+  void DoSwitchMode(int save = kSave) {
     const int mode = frame()->GetSettingsMode() == kSettingsModeCustom ? kSettingsModeExpress : kSettingsModeCustom;
-    Say(mode == kSettingsModeCustom ? "Option page: Custom Mode, saved" : "Option page: Express Mode, saved");
-    ClickTab(kTabOption);
-    auto* option = dynamic_cast<app_pageOption*>(frame()->GetPage(kPageOption));
-    option->GetModeBox()->SetSelection(mode);
-    SendCommand(option->GetModeBox(), wxEVT_COMBOBOX, mode);
+    DoOption(-1, mode, save);
+  }
+
+  app_pageOption* OptionPage() const { return dynamic_cast<app_pageOption*>(frame()->GetPage(kPageOption)); }
+
+  // Changes on the Option page, then its save if asked.
+  void DoOption(int language, int mode, int save) {
+    if (Current() != kPageOption) ClickTab(kTabOption);
+    app_pageOption* option = OptionPage();
+    wxComboBox* languageBox = option->GetLanguageBox();
+    wxComboBox* modeBox = option->GetModeBox();
+    if (language == kAny) language = Chance(50) ? -1 : Draw(kLanguageCount);
+    if (mode == kAny) mode = Chance(50) ? -1 : kToggle;
+    if (mode == kToggle) mode = modeBox->GetSelection() == kSettingsModeCustom ? kSettingsModeExpress : kSettingsModeCustom;
+    std::string did = "Option page:";
+    if (language >= 0 && language != languageBox->GetSelection()) {
+      languageBox->SetSelection(language);
+      SendCommand(languageBox, wxEVT_COMBOBOX, language);
+      did += std::string(" language ") + kLanguageCodes[static_cast<std::size_t>(language)];
+      optionChanged_ = true;
+      optionSavedNow_ = false;
+      Reach("a language chosen");
+    }
+    if (mode >= 0 && mode != modeBox->GetSelection()) {
+      modeBox->SetSelection(mode);
+      SendCommand(modeBox, wxEVT_COMBOBOX, mode);
+      did += mode == kSettingsModeCustom ? " Custom Mode" : " Express Mode";
+      optionChanged_ = true;
+      optionSavedNow_ = false;
+    }
+    if (did == "Option page:") did += " nothing changed";
+    if (save == kNoSave) {
+      Say(did + ", not saved");
+      return;
+    }
+    const int shownLanguage = languageBox->GetSelection();
+    const int shownMode = modeBox->GetSelection();
+    const std::string aside = configPath_ + ".aside";
+    struct stat info {};
+    const bool hadFile = ::stat(configPath_.c_str(), &info) == 0;
+    if (save == kFailingSave) {
+      // A folder where the file should be: root, as CI runs, is not stopped
+      // by permissions. What the file held is put back afterwards.
+      if (hadFile && ::rename(configPath_.c_str(), aside.c_str()) != 0) Fail(0, "could not move the configuration aside");
+      if (::mkdir(configPath_.c_str(), 0700) != 0) Fail(0, "could not make a folder of the configuration path");
+    }
     ClickSync();
-    if (frame()->GetSettingsMode() != mode) Fail(0, "the Option page did not switch the mode");
+    if (save == kFailingSave) {
+      ::rmdir(configPath_.c_str());
+      if (hadFile && ::rename(aside.c_str(), configPath_.c_str()) != 0) Fail(0, "could not put the configuration back");
+      ++expectedSaveWarnings_;
+      optionFailed_ = true;
+      optionSavedNow_ = false;
+      Say(did + ", saved to a configuration path that is a folder");
+      Reach("an option save that fails");
+    } else {
+      // The restart box comes once per language saved.
+      if (shownLanguage != storedLanguage_) {
+        ++expectedRestartBoxes_;
+        storedLanguage_ = shownLanguage;
+      }
+      optionChanged_ = false;
+      optionFailed_ = false;
+      optionSavedNow_ = Connected();
+      Say(did + ", saved");
+      Reach("an option save");
+    }
+    if (frame()->GetSettingsMode() != shownMode) Fail(0, "the Option page did not set the mode it shows");
+    if (shownMode != mode && mode >= 0) Fail(0, "the Option page's mode box does not show the mode chosen");
+    if (shownMode != modeAtSave_) Reach("the settings mode switched");
+    modeAtSave_ = shownMode;
+  }
+
+  // The Date Time page: the other source, or a custom date (a day after
+  // 2012-01-01), nothing sent.
+  void DoTimeEdit(int day) {
+    if (Current() != kPageTime) {
+      Say("Date Time tab");
+      ClickTab(kTabDateTime);
+    }
+    app_pageTime* time = TimePage();
+    if (day == kAny && customDateSet_ && Chance(40)) {
+      wxRadioButton* other = time->IsCustomSource() ? time->GetPcRadio() : time->GetCustomRadio();
+      other->SetValue(true);
+      SendCommand(other, wxEVT_RADIOBUTTON);
+      Say(time->IsCustomSource() ? "custom source chosen" : "PC source chosen");
+      Reach("the time source switched");
+      return;
+    }
+    PrepareClock(day == kAny ? Draw(4700) : day);
+    Say(day == kPcTime ? "PC source chosen" : "custom date changed, not sent");
   }
 
   // Sets the Date Time page's source, and the custom date `day` days after
@@ -828,16 +1058,23 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   std::int64_t PrepareClock(int day) {
     app_pageTime* time = TimePage();
     if (day < 0) {
+      if (time->IsCustomSource()) Reach("the time source switched");
       time->GetPcRadio()->SetValue(true);
       SendCommand(time->GetPcRadio(), wxEVT_RADIOBUTTON);
       return 0;
     }
+    if (!time->IsCustomSource()) Reach("the time source switched");
     time->GetCustomRadio()->SetValue(true);
     SendCommand(time->GetCustomRadio(), wxEVT_RADIOBUTTON);
     layout_DatePicker* picker = time->GetDatePicker();
     picker->SetValue(wxDateTime(1, wxDateTime::Jan, 2012, 12, 0, 0) + wxDateSpan::Days(day));
     wxDateEvent changed(picker, picker->GetValue(), wxEVT_DATE_CHANGED);
     picker->GetEventHandler()->ProcessEvent(changed);
+    customUnsent_ = true;
+    customUnsentPulled_ = false;
+    customUnconfirmed_ = true;
+    customDateSet_ = true;
+    Reach("a custom date changed");
     const CustomTimeReading reading = time->ReadCustomTime();
     return reading.outcome == CustomTimeReading::kTime ? reading.time : 0;
   }
@@ -912,7 +1149,14 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     }
     if (sync->clock) {
       lastClock_ = sync;
+      if (sync->customTime) {
+        customUnsent_ = false;
+        customUnsentPulled_ = false;
+        customUnconfirmed_ = true;  // until a read shows it kept
+      }
+      Reach(sync->customTime ? "a custom time sync" : "a PC time sync");
     } else {
+      Reach(sync->page == row_->settings_page ? "a Custom page sync" : "an Express page sync");
       PageTrack& track = tracks_[sync->page];
       track.unsent = false;
       track.unkept = false;
@@ -1001,7 +1245,10 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     if (IsModelPage(Current()) && Shown(Current()).IsBlank()) b.lostReads = 0;
     Say("recorder " + Describe(b));
     recorder_.set_request_delay_ms(b.delayMs);
-    if (b.clockSkew != 0) recorder_.skew_next_clock_writes(b.clockSkew);
+    if (b.clockSkew != 0) {
+      recorder_.skew_next_clock_writes(b.clockSkew);
+      stepSkew_ = b.clockSkew;
+    }
     if (b.lostReads > 0) {
       recorder_.inject_fault(Fault::kCheckCondition, false, kPageInfo, b.lostReads * kPageReadAttempts);
       lostLeft_ += b.lostReads * kPageReadAttempts;
@@ -1080,7 +1327,15 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     }
   }
 
-  void DoPlug(int which) {
+  void DoPlug(int which, int clockOff) {
+    if (which == kClockOffPlug) {
+      SimulatedRecorder::ClockPage clock{};
+      PutU32(clock.data(), static_cast<std::uint32_t>(now_as_standard_time() + clockOff));
+      PutU32(clock.data() + 4, static_cast<std::uint32_t>(utc_offset_seconds()));
+      recorder_.set_clock_page(clock);
+      clockOffsetKnown_ = false;
+      Say("its clock set " + std::to_string(clockOff) + " s off the PC's");
+    }
     if (which == kFreshRecorder) {
       // Faults waiting in the pulled one go with it.
       const ProfilesPageSpec& presets = ProfilesPageSpecOf(row_->profiles_page);
@@ -1092,6 +1347,8 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       recorder_.set_settings(block);
       lostLeft_ = 0;
       refusal_ = -1;
+      clockOffsetKnown_ = true;
+      clockOffset_ = 0;
       Say("another recorder, with no stored schedule, the settings of profile " + std::to_string(profile) +
           " and the PC's time");
     } else if (which == kClearedBlocks) {
@@ -1114,6 +1371,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       AwaitRelay();
     }
     if (!Connected()) Fail(0, "the recorder did not connect");
+    pluggedNow_ = true;
   }
 
   // ---- settling and what the test knows ---------------------------------
@@ -1155,8 +1413,13 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     snapshot.schedule = StoredSchedule(recorder_, row_->schedule_type);
   }
 
-  // Everything of the connection ends with a pull.
+  // Everything of the connection ends with a pull; the Date Time page's
+  // custom date and the Option page's choices stay on their pages.
   void Forget() {
+    if (customUnsent_) customUnsentPulled_ = true;
+    // The next recorder holds no custom date of the page's.
+    if (customDateSet_) customUnconfirmed_ = true;
+    optionSavedNow_ = false;
     tracks_.clear();
     tracks_[row_->settings_page];
     tracks_[row_->profiles_page];
@@ -1225,6 +1488,15 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
           if (c.page == kPageSettings) sync.failedSettings = !Holds(dropBase_.settings, sync.record, sync.bytes);
           if (c.page == kPageSchedule && sync.schedule)
             sync.failedSchedule = !HoldsSchedule(dropBase_.schedule.get(), sync.schedule.get());
+        } else if (c.page == kPageClock) {
+          // The first clock write the recorder takes gets the step's skew.
+          sync.clockLanded = true;
+          sync.clockSkew = stepSkew_;
+          stepSkew_ = 0;
+          clockOffsetKnown_ = !sync.customTime;
+          clockOffset_ = sync.clockSkew;
+          if (sync.clockSkew != 0 && std::llabs(sync.clockSkew) <= kClockSlackSeconds + 1)
+            Reach(std::llabs(sync.clockSkew) <= kClockSlackSeconds ? "a clock kept 5 s off or less" : "a clock kept 6 s off");
         }
       } else if (c.opcode == scsi_layout::kOpModeSense6 && c.page == kPageInfo) {
         if (lostLeft_ > 0) {
@@ -1241,7 +1513,9 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     // Promise 3, part one: each sync answered GOOD is read back.
     for (std::size_t k = 0; k < stepSyncs_.size(); ++k) {
       SentSyncRecord& sync = *stepSyncs_[k];
-      if (sync.clock) sync.failedClock = !ClockHolds(sync);
+      // A clock write the recorder took is kept as far off as the recorder
+      // set it; one it dropped left the clock as it was.
+      if (sync.clock) sync.failedClock = sync.clockLanded ? std::llabs(sync.clockSkew) > kClockSlackSeconds : !ClockHolds(sync);
       if (sync.refused) {
         sync.failedSettings = sync.settings;
         sync.failedSchedule = sync.schedule != nullptr;
@@ -1293,7 +1567,7 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
     readNow_ = !cleanReads.empty() && !pulled;
 
     // Promise 3, part two: the boxes.
-    int failedBoxes = 0, chooseBoxes = 0;
+    int failedBoxes = 0, chooseBoxes = 0, restartBoxes = 0, saveWarnings = 0;
     for (std::size_t i = stepBoxes_; i < catcher_->seen.size(); ++i) {
       const std::string& message = catcher_->seen[i].message;
       if (message == kWriteFailedMessage.message) {
@@ -1302,10 +1576,23 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
         ++chooseBoxes;
       } else if (message == kMessageTable[kBoxNoCard].message) {
         if (!noCardAllowed_) Fail(3, "a no-card box without a pull during a request");
+      } else if (message == kMessageTable[kBoxOptionSaved].message) {
+        ++restartBoxes;
+      } else if (message.rfind("The options could not be saved", 0) == 0) {
+        ++saveWarnings;
+        // The file and the system's reason.
+        if (message.find(configPath_) == std::string::npos || message.find(std::strerror(EISDIR)) == std::string::npos)
+          Fail(3, "the warning of a failed save does not name the file and \"" + std::string(std::strerror(EISDIR)) +
+                      "\": " + message);
       } else {
         Fail(3, "an unexpected box: " + catcher_->seen[i].caption + ": " + message);
       }
     }
+    if (restartBoxes != expectedRestartBoxes_)
+      Fail(3, std::to_string(restartBoxes) + " \"restart\" boxes, " + std::to_string(expectedRestartBoxes_) +
+                  " expected (one for each save that stored a new language)");
+    if (saveWarnings != expectedSaveWarnings_)
+      Fail(3, std::to_string(saveWarnings) + " warnings of a failed save, " + std::to_string(expectedSaveWarnings_) + " expected");
     if (chooseBoxes != expectedChooseBoxes_)
       Fail(3, std::to_string(chooseBoxes) + " \"choose one profile\" boxes, " + std::to_string(expectedChooseBoxes_) + " expected");
     // A failure may be told when the read that shows it comes, or later
@@ -1338,8 +1625,11 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
 
     if (!connected) {
       Forget();
+      CheckOptionPage(false);
     } else {
       CheckPages();
+      CheckTimePage();
+      CheckOptionPage(true);
     }
     if (lostLeft_ < 0) lostLeft_ = 0;
     if (!violations_.empty()) {
@@ -1440,9 +1730,18 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       const int state = page->GetState();
       const bool awaited = track.last && !track.last->checked && !track.last->refused && track.last->readsLost;
 
-      // 1. Saved holds what the recorder holds.
+      // 1. Saved holds what the recorder holds: with scheduled recording
+      // shown, the schedule its sync would write too.
       if (state == kPageSynced) {
         if (!showsRecorder) Fail(1, "the " + Name(id) + " reads saved, but the recorder holds" + Differences(held, shown, bytes));
+        const ScheduleData* wanted = frame()->GetDeviceState().schedule();
+        // (A recorder that stores none and an empty editor agree: nothing
+        // was confirmed. One that did not keep a schedule sent is judged above.)
+        if (shown[kSettingAutoOnOff] == kAutoOnOffScheduled && settled && wanted != nullptr &&
+            schedule_block_count(wanted->type()) > 0 && !SameSchedule(stored.get(), wanted))
+          Fail(1, "the " + Name(id) + " reads saved with scheduled recording, but the recorder's schedule is " +
+                      Tasks(stored.get()) + " and its sync would write " + Tasks(wanted) +
+                      (confirmed_ ? " (confirmed on the " + Name(confirmedFrom_) + ")" : std::string()));
         const SyncPtr& last = track.last;
         if (last && last->schedule && last == lastScheduleSync_ && !awaited && !HoldsSchedule(stored.get(), last->schedule.get()))
           Fail(1, "the " + Name(id) + " reads saved, but the recorder's schedule is " + Tasks(stored.get()) +
@@ -1477,9 +1776,11 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       // Showing the recorder with nothing of its own pending is no "Not Sync".
       const bool ownPending = track.unsent || track.unkept || awaited || (confirmed_ && confirmedFrom_ == id) ||
                               track.scheduleFailedAt > 0 || track.failedKnownAt > 0;
-      if (showsRecorder && !ownPending && state == kPageNotSynced)
+      // With scheduled recording shown, that includes the schedule its sync
+      // would write, whichever page it was confirmed on.
+      if (holdsAll && !ownPending && state == kPageNotSynced)
         Fail(4, "the " + Name(id) + " says Not Sync, though it shows what the recorder holds and has nothing pending");
-      if (showsRecorder && !ownPending && last && last->kept && last->checked && last == lastModelSync_ && state != kPageSynced &&
+      if (holdsAll && !ownPending && last && last->kept && last->checked && last == lastModelSync_ && state != kPageSynced &&
           state != kPageNotSynced)
         Fail(4, "the " + Name(id) + "'s sync #" + std::to_string(last->number) +
                     " was kept and read back, but the page does not read saved");
@@ -1505,11 +1806,136 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
       }
     }
 
-    // 1. The Date Time page's "Date Time Updated".
-    if (TimePage()->GetState() == kPageSynced && lastClock_ && !(lastClock_->readsLost && !lastClock_->checked) &&
-        !ClockHolds(*lastClock_))
-      Fail(1, "the Date Time page reads updated, but the recorder's clock is " + std::to_string(RecorderClock()) +
-                  ", sync #" + std::to_string(lastClock_->number) + " sent " + std::to_string(lastClock_->clockTime));
+    // 1. After a plug the editor shows the recorder's schedule, whatever
+    // the user confirmed before the pull.
+    if (pluggedNow_ && !confirmed_ && !SameSchedule(frame()->GetDeviceState().schedule(), stored.get()))
+      Fail(1, "after the plug the editor's schedule is " + Tasks(frame()->GetDeviceState().schedule()) +
+                  ", the recorder's " + Tasks(stored.get()));
+  }
+
+  static std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+  // The status texts of the Date Time and Option pages by state.
+  static std::string StatusOf(int page, int state) {
+    switch (state) {
+      case kPageConnected: return "DVR Connected";
+      case kPageDisconnected: return "DVR Disconnected";
+      case kPageNoCard: return "No SD Card Detected";
+      case kPageSynced: return page == kPageTime ? "Date Time Updated" : "Option Saved";
+      case kPageNotSynced: return page == kPageTime ? "Custom Time Not Sync" : "Option Not Saved";
+      default: return "?";
+    }
+  }
+
+  // Both sources of the Date Time page, judged by the recorder's clock, the
+  // user's custom dates and the clock syncs as the recorder took them.
+  void CheckTimePage() {
+    app_pageTime* time = TimePage();
+    // The source the user sees; the other one is judged once it is chosen,
+    // which shows the check's state for it.
+    const bool customShown = time->IsCustomSource();
+    const int pc = customShown ? kAny : time->GetPcState();
+    const int custom = customShown ? time->GetCustomState() : kAny;
+    if (Current() == kPageTime && StatusText() != StatusOf(kPageTime, customShown ? custom : pc))
+      Fail(1, "the Date Time page's status reads \"" + StatusText() + "\" for its " + (customShown ? "custom" : "PC") +
+                  " source's " + StateName(customShown ? custom : pc));
+    // A clock sync whose read-backs broke off leaves the page to the next read.
+    const bool clockDoubt =
+        std::any_of(syncs_.begin(), syncs_.end(), [](const SyncPtr& s) { return s->clock && !s->checked && !s->refused; });
+    const bool settled = std::all_of(syncs_.begin(), syncs_.end(), [](const SyncPtr& s) { return s->checked || s->refused; });
+    const std::int64_t measured = RecorderClock() - now_as_standard_time();
+    // Where the test set the clock to the PC's time it knows how far off it
+    // is; elsewhere it reads the clock, to the second.
+    const bool pcHeld = clockOffsetKnown_ ? std::llabs(clockOffset_) <= kClockSlackSeconds
+                                          : std::llabs(measured) <= kClockSlackSeconds + 1;
+    const std::string clockText = "the recorder's clock is " +
+                                  std::to_string(clockOffsetKnown_ ? clockOffset_ : measured) + " s off the PC's";
+    if (pc == kPageSynced && !clockDoubt && !pcHeld)
+      Fail(1, "the PC source reads \"Date Time Updated\", but " + clockText);
+    if (pc == kPageNotSynced) Fail(4, "the PC source says \"Custom Time Not Sync\"");
+    const SyncPtr& last = lastClock_;
+    if (!customShown && last && !last->customTime && last->clockLanded && last->kept && last->checked && settled &&
+        pc != kPageSynced)
+      Fail(4, "the PC source's sync #" + std::to_string(last->number) + " was kept " + std::to_string(last->clockSkew) +
+                  " s off and read back, but the source reads " + StateName(pc));
+
+    // The custom source holds what the recorder holds only after a kept
+    // sync of the custom date it shows, until a clock sync or a pull.
+    const bool lastCustom = last && last->customTime;
+    const bool customHeld = lastCustom && last->kept && !customUnsent_;
+    if (customHeld && last->checked) customUnconfirmed_ = false;
+    if (custom == kPageSynced && !clockDoubt && !customHeld)
+      Fail(1, "the custom source reads \"Date Time Updated\", but " +
+                  std::string(customUnsent_ ? "its custom date was changed and not sent"
+                              : !last ? "no clock sync came since the plug"
+                              : !lastCustom ? "the last clock sync, #" + std::to_string(last->number) + ", sent the PC's time"
+                                            : "its sync #" + std::to_string(last->number) + " was not kept (" + clockText + ")"));
+    if (custom == kPageNotSynced && !customUnsent_ && !customUnsentPulled_ && !customUnconfirmed_)
+      Fail(4, "the custom source says \"Custom Time Not Sync\", though its custom date was sent and kept");
+    if (customShown && customUnsent_ && !customUnsentPulled_ && custom != kPageNotSynced)
+      Fail(2, "the custom date changed and not sent is gone without \"Custom Time Not Sync\": the custom source reads " +
+                  std::string(StateName(custom)));
+    if (customShown && customHeld && last->clockLanded && last->checked && settled && custom != kPageSynced)
+      Fail(4, "the custom source's sync #" + std::to_string(last->number) + " was kept and read back, but it reads " +
+                  StateName(custom));
+  }
+
+  // What the configuration file holds: the values as the program writes
+  // them ("Name=type:value" or "Name=value"), the first line of a name.
+  bool ConfigHolds(int language, int mode, std::string* text = nullptr) const {
+    std::ifstream in(configPath_);
+    std::string line, code, number;
+    bool haveCode = false, haveNumber = false;
+    auto lower = [](std::string t) {
+      for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return t;
+    };
+    while (std::getline(in, line)) {
+      const std::size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string name = lower(line.substr(0, eq));
+      std::string value = line.substr(eq + 1);
+      for (const char* type : {"text:", "number:"}) {
+        if (value.rfind(type, 0) == 0) value = value.substr(std::strlen(type));
+      }
+      if (name == lower(platform::kConfigCurrentLanguage) && !haveCode) {
+        haveCode = true;
+        code = value;
+      } else if (name == lower(platform::kConfigCurrentSettingsMode) && !haveNumber) {
+        haveNumber = true;
+        number = value;
+      }
+    }
+    if (text != nullptr) *text = "language " + (haveCode ? code : "none") + ", mode " + (haveNumber ? number : "none");
+    return haveCode && haveNumber && language >= 0 && language < kLanguageCount &&
+           code == kLanguageCodes[static_cast<std::size_t>(language)] && number == std::to_string(mode);
+  }
+
+  // The Option page, judged by what its boxes show, what the configuration
+  // file holds and the saves the user made.
+  void CheckOptionPage(bool connected) {
+    app_pageOption* option = OptionPage();
+    const int state = option->GetState();
+    if (Current() == kPageOption && StatusText() != StatusOf(kPageOption, state))
+      Fail(1, "the Option page's status reads \"" + StatusText() + "\" for its state " + StateName(state));
+    // The page is usable without a recorder: what it says then is judged by
+    // the configuration too, but it is never merely connected.
+    if (!connected && state == kPageConnected) Fail(1, "the Option page reads connected while the recorder is out");
+    std::string held;
+    const bool holds = ConfigHolds(option->GetLanguageBox()->GetSelection(), option->GetModeBox()->GetSelection(), &held);
+    const std::string shows = std::string("language ") +
+                              kLanguageCodes[static_cast<std::size_t>(std::max(0, option->GetLanguageBox()->GetSelection()))] +
+                              ", mode " + std::to_string(option->GetModeBox()->GetSelection());
+    if (state == kPageSynced && !holds)
+      Fail(1, "the Option page reads \"Option Saved\" and shows " + shows + ", but the configuration holds " + held);
+    if (state == kPageNotSynced && holds && !optionChanged_ && !optionFailed_)
+      Fail(4, "the Option page says \"Option Not Saved\", though the configuration holds all it shows (" + shows + ")");
+    if (!connected) return;
+    if (optionChanged_ && !holds && state != kPageNotSynced)
+      Fail(2, "the Option page shows " + shows + ", which no save stored (the configuration holds " + held +
+                  "), but it reads " + StateName(state));
+    if (optionSavedNow_ && !optionChanged_ && state != kPageSynced)
+      Fail(4, "the Option page's save stored what it shows (" + shows + "), but it reads " + StateName(state));
   }
 
   // ---- members ----------------------------------------------------------
@@ -1543,6 +1969,29 @@ class SyncSequenceTest : public gui_test::ProgramFixture<::testing::Test> {
   int drop_ = -1;
   int dropFrom_ = 0;
   Snapshot stepStart_, dropBase_;
+
+  // The recorder's clock: how far off the PC's, where the test set it so.
+  bool clockOffsetKnown_ = false;
+  std::int64_t clockOffset_ = 0;
+  std::int64_t stepSkew_ = 0;  // the step's skew, until a clock write takes it
+
+  // The Date Time page as the user left it.
+  bool customDateSet_ = false;       // the pickers hold a date of the test's
+  bool customUnsent_ = false;        // a custom date changed since the last custom sync went out
+  bool customUnsentPulled_ = false;  // ... and the recorder was pulled since
+  bool customUnconfirmed_ = false;   // set or sent, and no kept custom sync of it read back since
+
+  // The Option page.
+  bool optionChanged_ = false;   // a box changed since the last save that stored
+  bool optionFailed_ = false;    // the last save stored nothing
+  bool optionSavedNow_ = false;  // its save stored what it shows, no change or pull since
+  int storedLanguage_ = 2;       // of the last save that stored, else the language the program runs in
+  int modeAtSave_ = 0;
+  int expectedRestartBoxes_ = 0;
+  int expectedSaveWarnings_ = 0;
+
+  bool pluggedNow_ = false;
+  std::set<std::string> reached_;  // what the run has done, of the kinds below
 
   bool readNow_ = false;  // a full read of the step got past the information page
   int burstAt_ = 0;       // the step of the run's burst of syncs
@@ -1657,6 +2106,24 @@ TEST_F(SyncSequenceTest, CustomSyncOvertakenByAProfileSyncLeavesTheCustomPageInS
     Step sync = Sync(b, Then::kOtherModeSync, 1);
     sync.leaveTo = c.leaveTo;
     ASSERT_NO_FATAL_FAILURE(RunSteps({Choose(kSettingAutoOnOff, 1), Choose(kSettingResolution, 2), sync}));
+  }
+}
+
+// The PC's time set on a recorder that keeps it 5 s off is kept: no box, and
+// the PC source reads "Date Time Updated", then and at the next read; 6 s off
+// is told and never reads updated. The same for a custom date.
+TEST_F(SyncSequenceTest, ClockKeptAtTheToleranceReadsUpdatedAndOneSecondPastIsTold) {
+  for (const std::int64_t skew : {5, -5, 6, -6}) {
+    for (const int day : {kPcTime, 2000}) {
+      ASSERT_NO_FATAL_FAILURE(Begin(kK53Custom, kDefaultSeed));
+      Behaviour b;
+      b.clockSkew = skew;
+      ASSERT_NO_FATAL_FAILURE(RunSteps({ClockSync(day, b), Read(), DeviceChange()}));
+      if (failed_) return;
+      const std::int32_t state = day == kPcTime ? TimePage()->GetPcState() : TimePage()->GetCustomState();
+      EXPECT_EQ(state == kPageSynced, std::llabs(skew) <= kClockSlackSeconds)
+          << "skew " << skew << (day == kPcTime ? ", PC time" : ", custom time") << ": " << StateName(state);
+    }
   }
 }
 
