@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"Profile", ChoiceKind::kProfile, kSettingsModeExpress, kTabSettings,
                                  "Settings Saved", "Settings Not Sync"},
                       ChoiceCase{"TimeSource", ChoiceKind::kTimeSource, kSettingsModeExpress, kTabDateTime,
-                                 "Date Time Updated", "Date Time Updated"}),
+                                 "Date Time Updated", "DVR Connected"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // Radio buttons on a frame of their own, clicked for real.
