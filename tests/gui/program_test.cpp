@@ -130,6 +130,13 @@ void SendCommand(wxWindow* control, wxEventType type, int selection = 0) {
   control->GetEventHandler()->ProcessEvent(event);
 }
 
+// A date picked on the picker: its value, then its change event.
+void PickDate(layout_DatePicker* picker, const wxDateTime& date) {
+  picker->SetValue(date);
+  wxDateEvent changed(picker, picker->GetValue(), wxEVT_DATE_CHANGED);
+  picker->GetEventHandler()->ProcessEvent(changed);
+}
+
 class ProgramTest : public gui_test::ProgramFixture<::testing::Test> {
  protected:
   layout_Page* page(int id) const { return frame()->GetPage(id); }
@@ -466,9 +473,7 @@ TEST_F(ProgramTest, RefusedCustomYearShowsTheBoxAndWritesNothing) {
   wxDateEvent timeChanged(time->GetTimePicker(), wxDateTime::Now(), wxEVT_TIME_CHANGED);
   time->GetTimePicker()->GetEventHandler()->ProcessEvent(timeChanged);
   EXPECT_EQ(StatusText(), "Custom Time Not Sync");
-  time->GetDatePicker()->SetValue(wxDateTime(1, wxDateTime::Jun, 2030, 12, 0, 0));
-  wxDateEvent changed(time->GetDatePicker(), time->GetDatePicker()->GetValue(), wxEVT_DATE_CHANGED);
-  time->GetDatePicker()->GetEventHandler()->ProcessEvent(changed);
+  PickDate(time->GetDatePicker(), wxDateTime(1, wxDateTime::Jun, 2030, 12, 0, 0));
   EXPECT_EQ(StatusText(), "Custom Time Not Sync");
 
   SeenDialog box;
@@ -827,9 +832,7 @@ TEST_F(FaultProgramTest, FailedClockWriteKeepsTheCustomTimeNotSynced) {
   ASSERT_NE(time, nullptr);
   time->GetCustomRadio()->SetValue(true);
   SendCommand(time->GetCustomRadio(), wxEVT_RADIOBUTTON);
-  time->GetDatePicker()->SetValue(wxDateTime(1, wxDateTime::Jun, 2020, 12, 0, 0));
-  wxDateEvent changed(time->GetDatePicker(), time->GetDatePicker()->GetValue(), wxEVT_DATE_CHANGED);
-  time->GetDatePicker()->GetEventHandler()->ProcessEvent(changed);
+  PickDate(time->GetDatePicker(), wxDateTime(1, wxDateTime::Jun, 2020, 12, 0, 0));
   ASSERT_EQ(StatusText(), "Custom Time Not Sync");
 
   recorder.inject_fault(Fault::kFail, true, kPageClock);
@@ -942,10 +945,7 @@ class SyncPageTest : public FaultProgramTest {
         break;
       }
       case SyncedPage::kDateTime: {
-        layout_DatePicker* picker = timePage()->GetDatePicker();
-        picker->SetValue(wxDateTime(1, wxDateTime::Jun, 2020 + n, 12, 0, 0));
-        wxDateEvent changed(picker, picker->GetValue(), wxEVT_DATE_CHANGED);
-        picker->GetEventHandler()->ProcessEvent(changed);
+        PickDate(timePage()->GetDatePicker(), wxDateTime(1, wxDateTime::Jun, 2020 + n, 12, 0, 0));
         break;
       }
     }
@@ -1318,9 +1318,7 @@ TEST_P(StateBeforePlugTest, FirstReadLeavesTheCurrentPagesOwnState) {
     app_pageTime* time = timePage();
     time->GetCustomRadio()->SetValue(true);
     SendCommand(time->GetCustomRadio(), wxEVT_RADIOBUTTON);
-    time->GetDatePicker()->SetValue(wxDateTime(1, wxDateTime::Jun, 2020, 12, 0, 0));
-    wxDateEvent changed(time->GetDatePicker(), time->GetDatePicker()->GetValue(), wxEVT_DATE_CHANGED);
-    time->GetDatePicker()->GetEventHandler()->ProcessEvent(changed);
+    PickDate(time->GetDatePicker(), wxDateTime(1, wxDateTime::Jun, 2020, 12, 0, 0));
   }
   ASSERT_EQ(StatusText(), c.before);
 
@@ -1401,9 +1399,7 @@ TEST_F(ProgramTest, EachTimeSourceKeepsItsStateOverATabSwitch) {
   ASSERT_NE(time, nullptr);
   time->GetCustomRadio()->SetValue(true);
   SendCommand(time->GetCustomRadio(), wxEVT_RADIOBUTTON);
-  time->GetDatePicker()->SetValue(wxDateTime(1, wxDateTime::Jun, 2020, 12, 0, 0));
-  wxDateEvent changed(time->GetDatePicker(), time->GetDatePicker()->GetValue(), wxEVT_DATE_CHANGED);
-  time->GetDatePicker()->GetEventHandler()->ProcessEvent(changed);
+  PickDate(time->GetDatePicker(), wxDateTime(1, wxDateTime::Jun, 2020, 12, 0, 0));
   EXPECT_EQ(StatusText(), "Custom Time Not Sync");
   ClickSync();
   ASSERT_TRUE(WaitForStatus("Date Time Updated")) << StatusText();
